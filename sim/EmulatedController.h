@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/CommandPacket.h"
+#include "link/DeviceInfo.h"
+
+// A model of the controller written from its protocol, shared by the in-process transport (unit and
+// integration tests) and the umockdev harness (the real binary over hidraw). Plain C++; thread-safe, since the
+// harness serves ioctls on a worker thread.
+
+enum class ControllerMode { Application, Loader };
+
+// How the application reacts to the first image write (offset 0), which asks it to restart into its loader.
+enum class HandoverStyle {
+  Acknowledge,  // answers 0xFF, then restarts into the loader
+  Refuse,       // answers a refusal status (0xFD), then restarts into the loader
+  Drop,         // leaves the bus at once without answering
+};
+
+// Per-request faults, applied to the Nth feature report the controller receives (SET, counted from 1).
+enum class ReportFault {
+  NoReply,            // only empty replies from then on for this request: the host times out
+  BadChecksum,        // reply with a wrong byte 37
+  Length33,           // reply claiming 33 data bytes (checksum correct)
+  WrongOffset,        // reply with another offset
+  WrongEcho,          // read reply echoing another command
+  StatusParamError,   // answers 0xFE
+  StatusResultError,  // answers 0xFD
+  WrongReportId,      // reply whose byte 0 is not 1
+  FailSend,           // the SET itself fails (the request is not taken)
+  FailGet,            // every GET for this request fails
+  UnplugBefore,       // the controller leaves the bus before taking this request
+  UnplugAfter,        // the controller takes this request and leaves the bus without answering
+};
+
+struct ControllerConfig {
+  ControllerMode mode = ControllerMode::Application;
+  std::uint32_t serialNumber = 100200;
+  std::uint16_t applicationVersion = 100;  // 0: no application loaded
+  std::uint16_t loaderVersion = 105;
+  std::uint8_t deviceCode = 7;
+  std::uint8_t deviceType = 2;
+  std::string applicationName{kApplicationFirmwareName};
+  std::string loaderName = "QOR-NOVRA-BOOT";
+  HandoverStyle handover = HandoverStyle::Acknowledge;
+  std::uint32_t restartAwayMs = 2500;     // how long it is off the bus while restarting
+  std::uint32_t quietBootMs = 3000;       // loader boots the application this long after the last write
+  std::uint32_t emptyRepliesBeforeReady = 0;  // empty GETs answered before each reply is ready
+};
+
+class EmulatedController {
+ public:
+  // `clock` gives milliseconds (a fake tick in tests, the steady clock in the harness).
+  EmulatedController(ControllerConfig config, std::function<std::uint32_t()> clock);
+
+  // One feature report from the host (38 bytes, byte 0 the report id). False: the report was not taken.
+  bool HandleSetFeature(const CommandPacket& report);
+  // The host asks for feature report 1. False: the request fails.
+  bool HandleGetFeature(CommandPacket& report);
+
+  // On the bus now? Changes with restarts and unplugs as the clock moves.
+  bool IsPresent();
+  // Bumped on every unplug and re-plug: a handle opened under another generation is stale.
+  std::uint32_t Generation();
+
+  void InjectFault(std::uint32_t reportNumber, ReportFault fault);
+  void Unplug();
+  void Plug();
+
+  ControllerMode Mode();
+  DeviceInfo CurrentInfo();
+  // The loader's flash image as written so far (offset -> byte), and every report received, in order.
+  std::vector<std::uint8_t> FlashImage();
+  std::vector<CommandPacket> ReceivedReports();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};

@@ -1,0 +1,212 @@
+#include "link/CommandExchange.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lang/TextFormat.h"
+#include "link/DeviceHandle.h"
+#include "link/LinkHooks.h"
+
+namespace {
+
+LinkState state;
+
+constexpr std::uint8_t kImageWriteByte = CommandWriteImage | kWriteFlag;
+
+// The reply wait: asks again at once while the controller has nothing to say, up to the time-out.
+LinkResult AwaitReply(CommandPacket& packet) {
+  packet.fill(0);
+  const std::uint32_t start = HostTickCount();
+  for (;;) {
+    packet[kPacketReportId] = kReportId;
+    const LinkResult received = ReceiveReport(packet);
+    if (received != LinkOk) {
+      HostProcessEvents(/*deferUserInput=*/true);
+      return received;
+    }
+    if (packet[kPacketCommand] == 0) {
+      if (HostTickCount() - start >= kReplyTimeoutMs) {
+        return LinkTimeout;
+      }
+      continue;
+    }
+    LogPacket("<", packet);
+    if (packet[kPacketLength] > kPacketDataSize || PacketChecksum(packet) != packet[kPacketChecksum]) {
+      return LinkExchangeFailed;
+    }
+    return LinkOk;
+  }
+}
+
+}  // namespace
+
+LinkState& Link() { return state; }
+
+void ResetLinkState() { state = LinkState{}; }
+
+bool WaitLinkIdle() { return !state.LinkBusy; }
+
+LinkResult Transact(CommandPacket& packet) {
+  if (!WaitLinkIdle()) {
+    return LinkExchangeFailed;
+  }
+  state.LinkBusy = true;
+  SealPacket(packet);
+  const bool imageWrite = packet[kPacketCommand] == kImageWriteByte;
+  LogPacket(">", packet);
+
+  // Opening first tells "no controller at all" (nothing went out) from a request that reached one.
+  LinkResult result = OpenDevice();
+  const bool requestLeft = result == LinkOk;
+  if (requestLeft) {
+    result = SendReport(packet);
+    if (result == LinkOk) {
+      result = AwaitReply(packet);
+    }
+  }
+  state.LinkBusy = false;
+
+  // A controller leaving its application for the loader may drop the link or refuse mid-write; image writes
+  // that reached it count as done, and the offset test of the write decides what the packet still holds.
+  if (imageWrite && requestLeft && result != LinkOk) {
+    result = LinkOk;
+    packet[kPacketCommand] = kStatusDone;
+    PumpDelay(kImageWriteRecoveryMs);
+    if (HostExchangeLogEnabled()) {
+      HostLogLine("Correct error");
+    }
+  }
+  return result;
+}
+
+bool ReplyStatus(const CommandPacket& packet, LinkResult& result) {
+  switch (packet[kPacketCommand]) {
+    case kStatusDone:
+      result = LinkOk;
+      return true;
+    case kStatusParamError:
+      result = LinkParamError;
+      return true;
+    case kStatusResultError:
+      result = LinkResultError;
+      return true;
+    default:
+      return false;
+  }
+}
+
+LinkResult ReadTransfer(std::uint8_t command, int offset, std::uint8_t* destination, std::size_t size,
+                        int* length) {
+  std::fill_n(destination, size, std::uint8_t{0});
+  CommandPacket packet{};
+  packet[kPacketCommand] = command;
+  SetPacketOffset(packet, static_cast<std::uint16_t>(offset));
+  const LinkResult result = Transact(packet);
+  if (result != LinkOk) {
+    return result;
+  }
+  LinkResult status = LinkOk;
+  if (ReplyStatus(packet, status)) {
+    return status;
+  }
+  if (packet[kPacketCommand] != (command | kWriteFlag) || PacketOffset(packet) != offset) {
+    return LinkExchangeFailed;
+  }
+  const std::size_t received = packet[kPacketLength];
+  std::memcpy(destination, packet.data() + kPacketData, std::min(size, received));
+  if (length != nullptr) {
+    *length = static_cast<int>(received);
+  }
+  return LinkOk;
+}
+
+LinkResult WriteTransfer(std::uint8_t command, int offset, const std::uint8_t* data, std::size_t length) {
+  if (length > kPacketDataSize) {
+    return LinkParamError;
+  }
+  CommandPacket packet{};
+  packet[kPacketCommand] = command | kWriteFlag;
+  SetPacketOffset(packet, static_cast<std::uint16_t>(offset));
+  packet[kPacketLength] = static_cast<std::uint8_t>(length);
+  if (data != nullptr && length > 0) {
+    std::memcpy(packet.data() + kPacketData, data, length);
+  }
+  const LinkResult result = Transact(packet);
+  if (result != LinkOk) {
+    return result;
+  }
+  if (PacketOffset(packet) != offset) {
+    return LinkExchangeFailed;
+  }
+  LinkResult status = LinkOk;
+  return ReplyStatus(packet, status) ? status : LinkExchangeFailed;
+}
+
+namespace {
+void BeginCommand() {
+  if (state.PollHoldOff == 0) {
+    WaitLinkIdle();
+  }
+  state.PollHoldOff = kPollHoldOffTicks;
+}
+}  // namespace
+
+LinkResult ReadCommand(std::uint8_t command, int offset, std::uint8_t* destination, std::size_t size,
+                       int* length) {
+  BeginCommand();
+  LinkResult result = ReadTransfer(command, offset, destination, size, length);
+  if (result != LinkOk) {
+    result = ReadTransfer(command, offset, destination, size, length);
+  }
+  return result;
+}
+
+LinkResult WriteCommand(std::uint8_t command, int offset, const std::uint8_t* data, std::size_t length) {
+  BeginCommand();
+  return WriteTransfer(command, offset, data, length);
+}
+
+LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data, std::size_t size,
+                       std::size_t blockSize) {
+  if (blockSize == 0 || blockSize > kPacketDataSize || start < 0 || start + size > 0xFFFF) {
+    return LinkParamError;
+  }
+  std::size_t done = 0;
+  std::size_t rest = size;
+  do {
+    const std::size_t n = std::min(rest, blockSize);
+    const LinkResult result = WriteCommand(command, start + static_cast<int>(done), data + done, n);
+    if (result != LinkOk) {
+      return result;
+    }
+    HostProgressStep(static_cast<int>(n));
+    done += n;
+    rest -= n;
+  } while (rest > 0);
+  return LinkOk;
+}
+
+void LogPacket(const char* label, const CommandPacket& packet) {
+  const std::uint8_t command = packet[kPacketCommand];
+  if (command == CommandReadInfo || command == (CommandReadInfo | kWriteFlag) || !HostExchangeLogEnabled()) {
+    return;
+  }
+  const std::uint32_t now = HostTickCount();
+  if (state.LogTimeBase == 0) {
+    state.LogTimeBase = now != 0 ? now : 1;
+  }
+  const std::uint32_t elapsed = now - state.LogTimeBase;
+  const unsigned length = packet[kPacketLength];
+  std::string line = FormatText("%6u.%03u %s CMD:%02X OFFSET:%04u LEN:%02u", elapsed / 1000, elapsed % 1000,
+                                label, command, static_cast<unsigned>(PacketOffset(packet)), length);
+  if (length != 0) {
+    line += " [";
+    // A rejected reply may claim more than 32 bytes: dump only what the packet holds.
+    const std::size_t shown = std::min<std::size_t>(length, kPacketDataSize);
+    for (std::size_t i = 0; i < shown && line.size() < kLogLineLimit; ++i) {
+      line += FormatText(" %02X", static_cast<unsigned>(packet[kPacketData + i]));
+    }
+    line += " ]";
+  }
+  HostLogLine(line);
+}

@@ -1,0 +1,152 @@
+#include "link/DeviceHandle.h"
+
+
+namespace {
+
+struct DeviceHandleState {
+  HidTransport* transport = nullptr;
+  bool bound = false;
+  HidHandle handle = nullptr;
+};
+
+DeviceHandleState state;
+
+// Reads one device string and narrows it; false when the device cannot report it.
+bool ReadNarrowString(bool (HidTransport::*read)(HidHandle, std::u16string&), HidHandle handle,
+                      std::string& text) {
+  std::u16string wide;
+  if (!(state.transport->*read)(handle, wide)) {
+    return false;
+  }
+  // Keep to the 256-unit buffer, terminator included.
+  if (wide.size() >= kDeviceStringUnits) {
+    wide.resize(kDeviceStringUnits - 1);
+  }
+  text = NarrowDeviceString(wide);
+  return true;
+}
+
+}  // namespace
+
+void SetHidTransport(HidTransport* transport) {
+  CloseDevice();
+  state.transport = transport;
+  state.bound = false;
+}
+
+HidTransport* CurrentHidTransport() { return state.transport; }
+
+LinkResult BindHidLibrary() {
+  if (state.bound) {
+    return LinkOk;
+  }
+  if (state.transport == nullptr) {
+    return LinkNoLibrary;
+  }
+  const LinkResult result = state.transport->Init();
+  if (result == LinkOk) {
+    state.bound = true;
+  }
+  return result;
+}
+
+std::string NarrowDeviceString(std::u16string_view text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (char16_t unit : text) {
+    if (unit == 0) {
+      break;
+    }
+    narrow.push_back(unit < 256 ? static_cast<char>(unit) : '?');
+  }
+  return narrow;
+}
+
+LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
+                         const char* product) {
+  LinkResult result = LinkDisconnected;
+  for (const HidInterfaceEntry& entry : state.transport->Enumerate(vendorId, productId)) {
+    if (entry.vendorId != vendorId || entry.productId != productId) {
+      continue;
+    }
+    HidHandle handle = state.transport->Open(entry.path);
+    if (handle == nullptr) {
+      continue;
+    }
+    result = LinkDisconnected;
+    if (manufacturer == nullptr || product == nullptr) {
+      state.handle = handle;
+      return LinkOk;
+    }
+    std::string text;
+    if (!ReadNarrowString(&HidTransport::GetManufacturerString, handle, text)) {
+      result = LinkExchangeFailed;
+      state.transport->Close(handle);
+      continue;
+    }
+    if (text != manufacturer) {
+      state.transport->Close(handle);
+      continue;
+    }
+    if (!ReadNarrowString(&HidTransport::GetProductString, handle, text)) {
+      result = LinkExchangeFailed;
+      state.transport->Close(handle);
+      continue;
+    }
+    if (text == product) {
+      state.handle = handle;
+      return LinkOk;
+    }
+    state.transport->Close(handle);
+  }
+  return result;
+}
+
+LinkResult OpenDevice() {
+  if (state.handle != nullptr) {
+    return LinkOk;
+  }
+  const LinkResult bound = BindHidLibrary();
+  if (bound != LinkOk) {
+    return bound;
+  }
+  return FindHidDevice(ControllerVendorId, ControllerManufacturer, ControllerProductId, ControllerProduct);
+}
+
+void CloseDevice() {
+  if (state.handle != nullptr) {
+    state.transport->Close(state.handle);
+    state.handle = nullptr;
+  }
+}
+
+bool DeviceHandleHeld() { return state.handle != nullptr; }
+
+LinkResult SendReport(const CommandPacket& packet) {
+  const LinkResult opened = OpenDevice();
+  if (opened != LinkOk) {
+    return opened;
+  }
+  if (!state.transport->SendFeatureReport(state.handle, packet)) {
+    CloseDevice();
+    return LinkExchangeFailed;
+  }
+  return LinkOk;
+}
+
+LinkResult ReceiveReport(CommandPacket& packet) {
+  const LinkResult opened = OpenDevice();
+  if (opened != LinkOk) {
+    return opened;
+  }
+  if (!state.transport->GetFeatureReport(state.handle, packet) || packet[kPacketReportId] != kReportId) {
+    CloseDevice();
+    return LinkExchangeFailed;
+  }
+  return LinkOk;
+}
+
+void ResetDeviceHandleState() {
+  CloseDevice();
+  state.bound = false;
+}

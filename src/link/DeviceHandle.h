@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/CommandPacket.h"
+#include "link/HidTransport.h"
+#include "link/LinkResult.h"
+
+// The controller's USB identity.
+inline constexpr std::uint16_t ControllerVendorId = 0xFFFF;
+inline constexpr std::uint16_t ControllerProductId = 0x2016;
+inline constexpr const char* ControllerManufacturer = "QOR";
+inline constexpr const char* ControllerProduct = "VELT4ON";
+
+// Device strings are read into 256 UTF-16 units, terminator included.
+inline constexpr std::size_t kDeviceStringUnits = 256;
+
+// The transport every report goes through; the program installs the hidapi adapter, tests the emulation.
+// Installing a transport drops any handle held on the previous one.
+void SetHidTransport(HidTransport* transport);
+HidTransport* CurrentHidTransport();
+
+// Brings the HID service up once; LinkOk, LinkNoLibrary or LinkNoFunction. A failure is tried again next time.
+LinkResult BindHidLibrary();
+
+// Looks for the first present interface with these ids whose strings equal the wanted ones byte for byte
+// (a null string matches anything). LinkOk with the handle held, else LinkDisconnected, or LinkExchangeFailed
+// when the last candidate with the right ids could not report a string.
+LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
+                         const char* product);
+
+// UTF-16 to 8-bit, one byte per unit: units below 256 keep their value, others become '?'. Stops at the
+// first zero unit.
+std::string NarrowDeviceString(std::u16string_view text);
+
+// Opens the controller unless a handle is held (which is not checked again).
+LinkResult OpenDevice();
+void CloseDevice();
+bool DeviceHandleHeld();
+
+// One feature report each way, opening the controller on demand; a failed report closes the handle
+// (LinkExchangeFailed). A received report whose id is not 1 counts as failed.
+LinkResult SendReport(const CommandPacket& packet);
+LinkResult ReceiveReport(CommandPacket& packet);
+
+// Forgets the binding and the handle (closing it): for test fixtures.
+void ResetDeviceHandleState();

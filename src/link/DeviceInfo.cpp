@@ -1,0 +1,19 @@
+#include "link/DeviceInfo.h"
+
+#include <algorithm>
+
+#include "lang/Cp1251.h"
+
+std::string DeviceInfo::RawName() const {
+  const auto* begin = bytes.data() + kDeviceNameOffset;
+  const auto* end = std::find(begin, bytes.data() + kDeviceInfoSize, std::uint8_t{0});
+  return std::string(begin, end);
+}
+
+std::string DeviceInfo::DisplayName() const { return Cp1251ToUtf8(RawName()); }
+
+void DeviceInfo::SetName(std::string_view name) {
+  std::fill(bytes.begin() + kDeviceNameOffset, bytes.end(), std::uint8_t{0});
+  const std::size_t kept = std::min(name.size(), kDeviceNameSize - 1);
+  std::copy_n(name.begin(), kept, bytes.begin() + kDeviceNameOffset);
+}

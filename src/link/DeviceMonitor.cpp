@@ -1,0 +1,101 @@
+#include "link/DeviceMonitor.h"
+
+#include <string>
+
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
+#include "lang/TextFormat.h"
+#include "link/CommandExchange.h"
+#include "link/CommandPacket.h"
+#include "link/ShellServices.h"
+
+namespace {
+
+MonitorState state;
+
+constexpr int kMaxDots = 10;
+
+constexpr BilingualText kDisconnectBanner =
+    BILINGUAL("********** Контроллер отключен **********", "******** Controller is disconnected **********");
+constexpr BilingualText kConnectBanner =
+    BILINGUAL("********** Контроллер подключен *********", "******** Controller is connected *************");
+constexpr BilingualText kStatusFirstPoll =
+    BILINGUAL("Контроллер \"%s\" подключен", "Controller \"%s\" is connected");
+constexpr BilingualText kStatusLaterPoll =
+    BILINGUAL("Контроллер \"%s\" подключен%s", "Controller \"%s\" is connected%s");
+constexpr BilingualText kNameLine = BILINGUAL("Контроллер        \"%s\"", "Controller          \"%s\"");
+constexpr BilingualText kSerialLine = BILINGUAL("Серийный номер    %lu", "The serial number   %lu");
+constexpr BilingualText kLoaderLine = BILINGUAL("Версия загрузчика %u.%02u", "Boot version        %u.%02u");
+constexpr BilingualText kApplicationLine =
+    BILINGUAL("Версия приложения %u.%02u", "Application version %u.%02u");
+constexpr BilingualText kNoApplicationLine = BILINGUAL("Версия приложения (Приложение не загружено)",
+                                                       "Application version (application is not loaded)");
+
+}  // namespace
+
+MonitorState& Monitor() { return state; }
+
+void ResetMonitorState() { state = MonitorState{}; }
+
+bool DeviceConnected() { return state.DeviceConnected; }
+
+void SetDeviceConnected(bool connected) { state.DeviceConnected = connected; }
+
+void TimerQORNOVRATOUCHTestTimer() {
+  LinkState& link = Link();
+  if (link.PollHoldOff != 0) {
+    --link.PollHoldOff;
+    return;
+  }
+  Shell().ProgressHide();
+  PollDevice();
+}
+
+LinkResult PollDevice() {
+  ShellServices& shell = Shell();
+  shell.SetPollTimerEnabled(false);
+  int received = 0;
+  const LinkResult result = ReadCommand(CommandReadInfo, 0, state.MonitorInfo.bytes.data(),
+                                        state.MonitorInfo.bytes.size(), &received);
+  if (result != LinkOk) {
+    shell.SetStatusText(ResultText(result));
+    if (state.DeviceConnected) {
+      LogLine("%s", SelectText(kDisconnectBanner));
+      state.DeviceConnected = false;
+      shell.UpdateButtons(false);
+    }
+  } else if (!state.DeviceConnected) {
+    state.DotCount = 0;
+    shell.ClearLog();
+    LogLine("%s", SelectText(kConnectBanner));
+    const std::string name = state.MonitorInfo.DisplayName();
+    shell.SetStatusText(FormatText(SelectText(kStatusFirstPoll), name.c_str()));
+    PrintDeviceInfo(state.MonitorInfo);
+    state.DeviceConnected = true;
+    shell.UpdateButtons(false);
+  } else {
+    if (++state.DotCount > kMaxDots) {
+      state.DotCount = 0;
+    }
+    const std::string dots(static_cast<std::size_t>(state.DotCount), '.');
+    const std::string name = state.MonitorInfo.DisplayName();
+    shell.SetStatusText(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
+  }
+  Link().PollHoldOff = 0;
+  shell.SetPollTimerEnabled(true);
+  return result;
+}
+
+void PrintDeviceInfo(const DeviceInfo& record) {
+  const std::string name = record.DisplayName();
+  LogLine(SelectText(kNameLine), name.c_str());
+  LogLine(SelectText(kSerialLine), static_cast<unsigned long>(record.SerialNumber()));
+  const unsigned loader = record.LoaderVersion();
+  LogLine(SelectText(kLoaderLine), loader / 100, loader % 100);
+  const unsigned application = record.ApplicationVersion();
+  if (application != 0) {
+    LogLine(SelectText(kApplicationLine), application / 100, application % 100);
+  } else {
+    LogLine("%s", SelectText(kNoApplicationLine));
+  }
+}

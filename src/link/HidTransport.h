@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/CommandPacket.h"
+#include "link/LinkResult.h"
+
+// An opened HID interface, as the transport hands it out. Opaque to everything but the transport.
+struct HidDeviceTag;
+using HidHandle = HidDeviceTag*;
+
+struct HidInterfaceEntry {
+  std::string path;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+};
+
+// Exactly the operations the device handle needs from a HID stack. The hidapi adapter is the real one; the
+// emulated controller offers another. All calls block; none processes window events.
+class HidTransport {
+ public:
+  virtual ~HidTransport() = default;
+
+  // Brings the HID service up: LinkOk, LinkNoLibrary (unavailable) or LinkNoFunction (lacks an operation).
+  virtual LinkResult Init() = 0;
+  // The present HID interfaces with these ids, in the system's enumeration order.
+  virtual std::vector<HidInterfaceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
+  // Opens one of the paths that Enumerate has just listed, for reading and writing; nullptr when it cannot.
+  virtual HidHandle Open(const std::string& path) = 0;
+  // The device's strings as UTF-16; false when the device cannot report them.
+  virtual bool GetManufacturerString(HidHandle handle, std::u16string& text) = 0;
+  virtual bool GetProductString(HidHandle handle, std::u16string& text) = 0;
+  // Sends the 38 bytes (byte 0 the report id) as a feature report.
+  virtual bool SendFeatureReport(HidHandle handle, const CommandPacket& packet) = 0;
+  // Gets the feature report whose id is in byte 0 into all 38 bytes, report id included. On failure the
+  // packet is left as it was.
+  virtual bool GetFeatureReport(HidHandle handle, CommandPacket& packet) = 0;
+  virtual void Close(HidHandle handle) = 0;
+};

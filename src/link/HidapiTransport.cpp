@@ -1,0 +1,95 @@
+#include "link/HidapiTransport.h"
+
+#include <hidapi.h>
+
+#include <algorithm>
+
+#include "link/DeviceHandle.h"
+
+namespace {
+
+hid_device* Device(HidHandle handle) { return reinterpret_cast<hid_device*>(handle); }
+
+// hidapi hands out wchar_t text: UTF-32 on Linux, UTF-16 on Windows. Either way the result is UTF-16.
+std::u16string ToUtf16(const wchar_t* text) {
+  std::u16string out;
+  for (; *text != 0; ++text) {
+    const auto unit = static_cast<std::uint32_t>(*text);
+    if (unit > 0xFFFF) {
+      const std::uint32_t rest = unit - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (rest >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (rest & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(unit));
+    }
+  }
+  return out;
+}
+
+bool ReadString(int (*read)(hid_device*, wchar_t*, size_t), HidHandle handle, std::u16string& text) {
+  wchar_t buffer[kDeviceStringUnits] = {};
+  if (read(Device(handle), buffer, kDeviceStringUnits) != 0) {
+    return false;
+  }
+  buffer[kDeviceStringUnits - 1] = 0;
+  text = ToUtf16(buffer);
+  return true;
+}
+
+}  // namespace
+
+HidapiTransport::~HidapiTransport() {
+  if (initialised_) {
+    hid_exit();
+  }
+}
+
+LinkResult HidapiTransport::Init() {
+  if (!initialised_ && hid_init() != 0) {
+    return LinkNoLibrary;
+  }
+  initialised_ = true;
+  return LinkOk;
+}
+
+std::vector<HidInterfaceEntry> HidapiTransport::Enumerate(std::uint16_t vendorId, std::uint16_t productId) {
+  std::vector<HidInterfaceEntry> entries;
+  hid_device_info* list = hid_enumerate(vendorId, productId);
+  for (const hid_device_info* info = list; info != nullptr; info = info->next) {
+    if (info->path != nullptr) {
+      entries.push_back({info->path, info->vendor_id, info->product_id});
+    }
+  }
+  hid_free_enumeration(list);
+  return entries;
+}
+
+HidHandle HidapiTransport::Open(const std::string& path) {
+  return reinterpret_cast<HidHandle>(hid_open_path(path.c_str()));
+}
+
+bool HidapiTransport::GetManufacturerString(HidHandle handle, std::u16string& text) {
+  return ReadString(hid_get_manufacturer_string, handle, text);
+}
+
+bool HidapiTransport::GetProductString(HidHandle handle, std::u16string& text) {
+  return ReadString(hid_get_product_string, handle, text);
+}
+
+bool HidapiTransport::SendFeatureReport(HidHandle handle, const CommandPacket& packet) {
+  return hid_send_feature_report(Device(handle), packet.data(), packet.size()) >= 0;
+}
+
+bool HidapiTransport::GetFeatureReport(HidHandle handle, CommandPacket& packet) {
+  CommandPacket received{};
+  received[kPacketReportId] = packet[kPacketReportId];
+  const int count = hid_get_feature_report(Device(handle), received.data(), received.size());
+  if (count <= 0) {
+    return false;
+  }
+  // A short report leaves the bytes it did not carry zero.
+  packet = received;
+  return true;
+}
+
+void HidapiTransport::Close(HidHandle handle) { hid_close(Device(handle)); }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Message-box kinds (the low byte chooses title and buttons) and answers.
+inline constexpr int kBoxError = 0x10;
+inline constexpr int kBoxQuestion = 0x20;
+inline constexpr int kBoxWarning = 0x30;
+inline constexpr int kBoxInformation = 0x40;
+inline constexpr int kBoxAnswerOk = 1;
+inline constexpr int kBoxAnswerYes = 6;
+inline constexpr int kBoxAnswerNo = 7;
+
+// One open settings file, for one operation. Reads never fail: a missing key or a value that is not a number
+// gives the default. A write that cannot be saved returns false.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual std::string ReadString(const char* section, const char* key, const std::string& fallback) = 0;
+  virtual int ReadInteger(const char* section, const char* key, int fallback) = 0;
+  virtual bool ReadBool(const char* section, const char* key, bool fallback) = 0;
+  virtual bool WriteString(const char* section, const char* key, const std::string& value) = 0;
+  virtual bool WriteInteger(const char* section, const char* key, int value) = 0;
+  virtual bool WriteBool(const char* section, const char* key, bool value) = 0;
+};
+
+struct OpenDialogRequest {
+  std::string initialDirectory;  // empty: wherever the platform puts it
+  std::string title;
+  std::string filter;            // "description|pattern", e.g. "*.LDR|*.LDR"
+  std::string defaultExtension;  // without the dot
+};
+
+enum class DialogOutcome { Chosen, Cancelled, NotCreated };
+
+// The window as the monitor and the procedures see it. The main window implements it; tests use a recording
+// shell that answers boxes and dialogs from a script.
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+
+  // Log pane.
+  virtual void LogLine(const std::string& line) = 0;
+  virtual void ClearLog() = 0;
+  // Status bar panel 0.
+  virtual void SetStatusText(const std::string& text) = 0;
+  // Enables both toolbar buttons exactly when not busy and a controller is connected.
+  virtual void UpdateButtons(bool busy) = 0;
+  // The device poll timer.
+  virtual void SetPollTimerEnabled(bool enabled) = 0;
+  // Progress gauge and notices.
+  virtual void ProgressStart(int total, const std::string& statusText) = 0;
+  virtual void ProgressHide() = 0;
+  virtual void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) = 0;
+  // A modal box, top-most, centred on the window; returns kBoxAnswerOk/Yes/No, or 0 when it could not show.
+  virtual int MessageBox(int kind, const std::string& text) = 0;
+  // The open-file dialog, centred on the window. On Chosen, `path` is the full path.
+  virtual DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) = 0;
+  // The settings file for one operation, or nullptr after an error box.
+  virtual std::unique_ptr<SettingsStore> OpenSettings() = 0;
+};
+
+void SetShell(ShellServices* shell);
+ShellServices& Shell();
+bool ShellInstalled();
+
+// printf-style helpers over the installed shell; texts are cut at 999 bytes.
+void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int MessageBoxFmt(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

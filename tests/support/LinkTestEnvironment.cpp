@@ -1,0 +1,79 @@
+#include "LinkTestEnvironment.h"
+
+#include "lang/Language.h"
+#include "link/CommandExchange.h"
+#include "link/DeviceHandle.h"
+#include "link/DeviceMonitor.h"
+#include "link/LinkHooks.h"
+
+namespace {
+constexpr std::uint32_t kPollInterval = 200;
+}
+
+LinkTestEnvironment::LinkTestEnvironment() {
+  ResetLinkState();
+  ResetMonitorState();
+  ResetDeviceHandleState();
+  SetLanguageIndex(0);
+  shell.deviceConnected = &DeviceConnected;
+  SetShell(&shell);
+  nextPollDue_ = clock.now + kPollInterval;
+
+  LinkHooks hooks;
+  hooks.processEvents = [this](bool deferUserInput) { ProcessEvents(deferUserInput); };
+  hooks.waitForEvents = [this](std::uint32_t maxMilliseconds) {
+    // Jump to the next timer due, or to the end of the wait.
+    std::uint32_t step = maxMilliseconds;
+    if (runPollTimer && shell.pollTimerEnabled && nextPollDue_ - clock.now < step) {
+      step = nextPollDue_ - clock.now;
+    }
+    clock.now += step == 0 ? 1 : step;
+    ProcessEvents(false);
+  };
+  hooks.tickCount = [this] { return clock.Read(); };
+  hooks.logLine = [this](const std::string& line) { shell.LogLine(line); };
+  hooks.exchangeLogEnabled = [this] { return exchangeLog; };
+  hooks.progressStep = [this](int amount) { shell.ProgressStep(amount); };
+  SetLinkHooks(std::move(hooks));
+}
+
+LinkTestEnvironment::~LinkTestEnvironment() {
+  SetLinkHooks({});
+  SetHidTransport(nullptr);
+  SetShell(nullptr);
+  ResetDeviceHandleState();
+  ResetLinkState();
+  ResetMonitorState();
+  SetLanguageIndex(0);
+}
+
+void LinkTestEnvironment::FireDueTimers() {
+  if (!runPollTimer || !shell.pollTimerEnabled) {
+    return;
+  }
+  // Signed distance: due when the deadline is not in the future.
+  if (static_cast<std::int32_t>(clock.now - nextPollDue_) >= 0) {
+    nextPollDue_ = clock.now + kPollInterval;
+    TimerQORNOVRATOUCHTestTimer();
+  }
+}
+
+void LinkTestEnvironment::ProcessEvents(bool deferUserInput) {
+  ++eventPasses;
+  FireDueTimers();
+  if (onEvents) {
+    onEvents(deferUserInput);
+  }
+}
+
+void LinkTestEnvironment::RunFor(std::uint32_t milliseconds) {
+  const std::uint32_t end = clock.now + milliseconds;
+  while (static_cast<std::int32_t>(clock.now - end) < 0) {
+    std::uint32_t step = end - clock.now;
+    if (runPollTimer && shell.pollTimerEnabled && nextPollDue_ - clock.now < step) {
+      step = nextPollDue_ - clock.now;
+    }
+    clock.now += step == 0 ? 1 : step;
+    ProcessEvents(false);
+  }
+}
