@@ -1,0 +1,192 @@
+#include "update/UpdateFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
+#include "link/ShellServices.h"
+
+namespace {
+
+UpdateState state;
+
+constexpr BilingualText kOpenMessage =
+    BILINGUAL("Ошибка открытия файла \"%s%s\"", "Error opening file \"%s%s\"");
+constexpr BilingualText kSizeMessage = BILINGUAL("Ошибка размера файла \"%s%s\"", "Error file size \"%s%s\"");
+constexpr BilingualText kReadMessage =
+    BILINGUAL("Ошибка чтения файла \"%s%s\"", "Error reading file \"%s%s\"");
+constexpr BilingualText kChecksumMessage = BILINGUAL("Ошибка файла \"%s%s\"", "Error in file \"%s%s\"");
+constexpr BilingualText kSerialMessage =
+    BILINGUAL("Обновление не для этого серийного номера устройства", "No update for this serial number");
+constexpr BilingualText kUpdateBanner = BILINGUAL("**************** Обновление ****************",
+                                                  "******************* Update *******************");
+constexpr BilingualText kFileLine =
+    BILINGUAL("Файл обновления   \"%s%s\"", "The update file           \"%s%s\"");
+constexpr BilingualText kVersionLine =
+    BILINGUAL("Версия приложения %u.%02u", "Application version       %u.%02u");
+
+// The messages name the file by its name and extension, without its directory.
+struct FileName {
+  std::string stem;
+  std::string extension;
+};
+
+FileName SplitFileName(const std::string& path) {
+  const std::filesystem::path parsed(path);
+  return {parsed.stem().string(), parsed.extension().string()};
+}
+
+void ReportFileError(BilingualText message, const FileName& name) {
+  MessageBoxFmt(kBoxError, SelectText(message), name.stem.c_str(), name.extension.c_str());
+}
+
+class OpenFile {
+ public:
+  // Non-blocking, so that a named pipe picked by mistake cannot hang the open; regular files read as usual.
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // -1 when the length cannot be determined.
+  std::int64_t Length() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+      return -1;
+    }
+    return static_cast<std::int64_t>(info.st_size);
+  }
+
+  // True when all `count` bytes arrived.
+  bool ReadAll(std::uint8_t* destination, std::size_t count) const {
+    std::size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::read(fd_, destination + got, count - got);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        return false;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+std::int32_t StoredLength(std::int64_t length) {
+  if (length < 0) {
+    return -1;
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+std::uint16_t Crc16Step(std::uint8_t byte, std::uint16_t crc) {
+  unsigned x = ((crc >> 8) ^ byte) & 0xFFu;
+  x ^= x >> 4;
+  return static_cast<std::uint16_t>((static_cast<unsigned>(crc) << 8) ^ (x << 12) ^ (x << 5) ^ x);
+}
+
+std::uint16_t Crc16(const std::uint8_t* data, std::size_t count) {
+  std::uint16_t crc = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    crc = Crc16Step(data[i], crc);
+  }
+  return crc;
+}
+
+UpdateHeader ParseUpdateHeader(const std::uint8_t* bytes) {
+  UpdateHeader header;
+  header.serialNumber = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                        (static_cast<std::uint32_t>(bytes[2]) << 16) |
+                        (static_cast<std::uint32_t>(bytes[3]) << 24);
+  header.applicationVersion = static_cast<std::uint16_t>(bytes[4] | (bytes[5] << 8));
+  header.deviceCode = bytes[6];
+  header.deviceType = bytes[7];
+  return header;
+}
+
+UpdateState& Update() {
+  return state;
+}
+
+void ResetUpdateState() {
+  state = UpdateState{};
+}
+
+namespace {
+
+// Opens the file, checks its length and reads it whole into the buffer; false after an error box. The file is
+// closed on return.
+bool ReadUpdateFile(const std::string& path, const FileName& name) {
+  OpenFile file(path);
+  if (!file.IsOpen()) {
+    ReportFileError(kOpenMessage, name);
+    return false;
+  }
+
+  const std::int64_t length = file.Length();
+  state.UpdateFileLength = StoredLength(length);
+  // Too short for header and checksum counts as a size error too: it holds no image to check or write.
+  if (length < static_cast<std::int64_t>(kUpdateFileMinSize) ||
+      length > static_cast<std::int64_t>(kUpdateFileMaxSize)) {
+    ReportFileError(kSizeMessage, name);
+    return false;
+  }
+
+  // The transfer reads past the file's end: those bytes must be zeros, never left over from an earlier file.
+  state.UpdateFileBuffer.fill(0);
+  if (!file.ReadAll(state.UpdateFileBuffer.data(), static_cast<std::size_t>(length))) {
+    ReportFileError(kReadMessage, name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int LoadUpdateFile(const std::string& path) {
+  const FileName name = SplitFileName(path);
+  if (!ReadUpdateFile(path, name)) {
+    return 0;
+  }
+
+  const auto size = static_cast<std::size_t>(state.UpdateFileLength);
+  const std::uint8_t* bytes = state.UpdateFileBuffer.data();
+  const auto stored = static_cast<std::uint16_t>(bytes[size - 2] | (bytes[size - 1] << 8));
+  if (Crc16(bytes, size - kUpdateChecksumSize) != stored) {
+    ReportFileError(kChecksumMessage, name);
+    return 0;
+  }
+
+  state.Header = ParseUpdateHeader(bytes);
+  const unsigned version = state.Header.applicationVersion;
+  LogLine("%s", SelectText(kUpdateBanner));
+  LogLine(SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
+  LogLine(SelectText(kVersionLine), version / 100, version % 100);
+
+  const std::uint32_t serial = state.Header.serialNumber;
+  if (serial != 0 && serial != state.UpdateDeviceInfo.SerialNumber()) {
+    MessageBoxFmt(kBoxError, "%s", SelectText(kSerialMessage));
+    return 0;
+  }
+  return 1;
+}
