@@ -10,8 +10,21 @@
 #include "link/DeviceInfo.h"
 
 // A model of the controller written from its protocol, shared by the in-process transport (unit and
-// integration tests) and the umockdev harness (the real binary over hidraw). Plain C++; thread-safe, since the
-// harness serves ioctls on a worker thread.
+// integration tests) and the umockdev harness (the real binary over hidraw). Plain C++; thread-safe, since
+// the harness serves ioctls on a worker thread. Copies share one controller.
+//
+// How it answers:
+// - A read of CommandReadInfo at offset 0 echoes 0x81 with the first 32 bytes of the current DeviceInfo.
+// - Writes are answered with a status byte, echoing the request's offset.
+// - A request with a report id other than 1, a wrong checksum, a length above 32, an unknown command, a
+//   read-info at another offset, or an image write the current mode cannot take is refused with 0xFE.
+// - A reply becomes available `emptyRepliesBeforeReady` GETs after its request; until then, and whenever no
+//   request is pending, a GET gives the empty reply (report id 1, all other bytes 0). A reply is given once.
+// - Image writes in the loader are stored at SET time. A restart that follows a reply (hand-over, reset)
+//   happens once the host has fetched that reply, or at the latest when the next request arrives (which
+//   then fails).
+// - Time moves only with the injected clock: restarts and the loader's quiet boot happen when a call sees
+//   that their moment has passed.
 
 enum class ControllerMode { Application, Loader };
 
@@ -22,7 +35,8 @@ enum class HandoverStyle {
   Drop,         // leaves the bus at once without answering
 };
 
-// Per-request faults, applied to the Nth feature report the controller receives (SET, counted from 1).
+// Per-request faults, applied to the Nth feature report the controller receives (SET, counted from 1, only
+// those that arrive while it is on the bus).
 enum class ReportFault {
   NoReply,            // only empty replies from then on for this request: the host times out
   BadChecksum,        // reply with a wrong byte 37
@@ -36,7 +50,13 @@ enum class ReportFault {
   FailGet,            // every GET for this request fails
   UnplugBefore,       // the controller leaves the bus before taking this request
   UnplugAfter,        // the controller takes this request and leaves the bus without answering
+  StatusDone,         // answers 0xFF whatever was asked
 };
+// The enumerator's name, for test output.
+const char* ReportFaultName(ReportFault fault);
+
+// Faults change only what goes on the wire: the controller still acts on a request it has taken (stores the
+// block, restarts). An unplug by fault lasts until Plug().
 
 struct ControllerConfig {
   ControllerMode mode = ControllerMode::Application;
@@ -48,9 +68,16 @@ struct ControllerConfig {
   std::string applicationName{kApplicationFirmwareName};
   std::string loaderName = "QOR-NOVRA-BOOT";
   HandoverStyle handover = HandoverStyle::Acknowledge;
-  std::uint32_t restartAwayMs = 2500;     // how long it is off the bus while restarting
-  std::uint32_t quietBootMs = 3000;       // loader boots the application this long after the last write
+  std::uint32_t restartAwayMs = 2500;         // how long it is off the bus while restarting
+  std::uint32_t quietBootMs = 3000;           // loader boots the application this long after the last write
   std::uint32_t emptyRepliesBeforeReady = 0;  // empty GETs answered before each reply is ready
+  std::uint32_t reportLatencyUs = 0;          // real time each feature report takes (SET and GET alike)
+};
+
+// Feature reports the controller has been asked for, failed ones included (not those refused while away).
+struct ControllerTraffic {
+  std::uint64_t sets = 0;
+  std::uint64_t gets = 0;
 };
 
 class EmulatedController {
@@ -72,11 +99,15 @@ class EmulatedController {
   void Unplug();
   void Plug();
 
+  // While restarting: the mode it comes back in.
   ControllerMode Mode();
   DeviceInfo CurrentInfo();
-  // The loader's flash image as written so far (offset -> byte), and every report received, in order.
+  // The loader's flash image as written so far (offset -> byte), and every report received, in order. An
+  // application booted by the loader takes its version from the image's first two bytes (little-endian).
   std::vector<std::uint8_t> FlashImage();
   std::vector<CommandPacket> ReceivedReports();
+  void ClearReceivedReports();
+  ControllerTraffic Traffic();
 
  private:
   struct Impl;

@@ -195,7 +195,8 @@ void LogPacket(const char* label, const CommandPacket& packet) {
   if (state.LogTimeBase == 0) {
     state.LogTimeBase = now != 0 ? now : 1;
   }
-  const std::uint32_t elapsed = now - state.LogTimeBase;
+  // Tick 0 is kept as 1 (0 means unset): its own line would otherwise show the counter's full range.
+  const std::uint32_t elapsed = now == 0 && state.LogTimeBase == 1 ? 0 : now - state.LogTimeBase;
   const unsigned length = packet[kPacketLength];
   std::string line = FormatText("%6u.%03u %s CMD:%02X OFFSET:%04u LEN:%02u", elapsed / 1000, elapsed % 1000,
                                 label, command, static_cast<unsigned>(PacketOffset(packet)), length);

@@ -1,0 +1,425 @@
+#include "sim/EmulatedController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kFlashLimit = 0x10000;  // offsets are 16-bit
+constexpr std::uint8_t kReadInfoEcho = CommandReadInfo | kWriteFlag;
+constexpr std::uint8_t kImageWriteByte = CommandWriteImage | kWriteFlag;
+constexpr std::uint8_t kResetByte = CommandReset | kWriteFlag;
+
+// What the controller does once the host has fetched a reply.
+enum class AfterReply { Nothing, RestartIntoLoader, RestartApplication, BootApplication };
+
+struct PendingReply {
+  CommandPacket packet{};
+  std::uint32_t emptyLeft = 0;
+  bool neverReady = false;
+  bool getFails = false;
+  AfterReply after = AfterReply::Nothing;
+};
+
+CommandPacket StatusReply(const CommandPacket& request, std::uint8_t status) {
+  CommandPacket reply{};
+  reply[kPacketCommand] = status;
+  reply[kPacketOffset] = request[kPacketOffset];
+  reply[kPacketOffset + 1] = request[kPacketOffset + 1];
+  SealPacket(reply);
+  return reply;
+}
+
+CommandPacket EmptyReply() {
+  CommandPacket reply{};
+  reply[kPacketReportId] = kReportId;
+  return reply;
+}
+
+}  // namespace
+
+struct EmulatedController::Impl {
+  Impl(ControllerConfig initial, std::function<std::uint32_t()> clockSource)
+      : config(std::move(initial)), clock(std::move(clockSource)) {}
+
+  std::mutex mutex;
+  ControllerConfig config;  // mode and application version follow what the controller does
+  std::function<std::uint32_t()> clock;
+
+  bool unplugged = false;
+  bool away = false;
+  std::uint32_t leftAt = 0;
+  std::uint32_t generation = 1;
+  std::optional<std::uint32_t> lastWriteAt;  // loader: the quiet boot counts from here
+  std::optional<PendingReply> pending;
+  std::uint32_t reportsTaken = 0;  // numbering for faults
+  std::map<std::uint32_t, ReportFault> faults;
+  std::vector<std::uint8_t> flash;
+  std::vector<CommandPacket> received;
+  ControllerTraffic traffic;
+
+  bool Present() const { return !unplugged && !away; }
+
+  void SleepLatency() const {
+    if (config.reportLatencyUs != 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(config.reportLatencyUs));
+    }
+  }
+
+  // Leaves the bus at `at` to come back in `mode` restartAwayMs later.
+  void Leave(std::uint32_t at, ControllerMode mode, bool bootFromFlash) {
+    away = true;
+    leftAt = at;
+    pending.reset();
+    lastWriteAt.reset();
+    ++generation;
+    config.mode = mode;
+    if (bootFromFlash) {
+      config.applicationVersion =
+          flash.size() >= 2 ? static_cast<std::uint16_t>(flash[0] | (flash[1] << 8)) : std::uint16_t{0};
+    }
+  }
+
+  void Restart(AfterReply after, std::uint32_t now) {
+    switch (after) {
+      case AfterReply::Nothing:
+        return;
+      case AfterReply::RestartIntoLoader:
+        Leave(now, ControllerMode::Loader, false);
+        return;
+      case AfterReply::RestartApplication:
+        Leave(now, ControllerMode::Application, false);
+        return;
+      case AfterReply::BootApplication:
+        Leave(now, ControllerMode::Application, true);
+        return;
+    }
+  }
+
+  // Brings the state up to the clock: the loader's quiet boot, the end of a restart.
+  std::uint32_t Advance() {
+    const std::uint32_t now = clock();
+    if (!away && config.mode == ControllerMode::Loader && lastWriteAt &&
+        now - *lastWriteAt >= config.quietBootMs) {
+      Leave(*lastWriteAt + config.quietBootMs, ControllerMode::Application, true);
+    }
+    if (away && now - leftAt >= config.restartAwayMs) {
+      away = false;
+      ++generation;
+    }
+    return now;
+  }
+
+  DeviceInfo Info() const {
+    DeviceInfo info;
+    info.SetApplicationVersion(config.applicationVersion);
+    info.SetSerialNumber(config.serialNumber);
+    info.SetLoaderVersion(config.loaderVersion);
+    info.SetDeviceCode(config.deviceCode);
+    info.SetDeviceType(config.deviceType);
+    info.SetName(config.mode == ControllerMode::Application ? config.applicationName : config.loaderName);
+    return info;
+  }
+
+  PendingReply Respond(const CommandPacket& request, std::uint32_t now) {
+    PendingReply reply;
+    reply.emptyLeft = config.emptyRepliesBeforeReady;
+    const std::uint8_t length = request[kPacketLength];
+    if (request[kPacketReportId] != kReportId || PacketChecksum(request) != request[kPacketChecksum] ||
+        length > kPacketDataSize) {
+      reply.packet = StatusReply(request, kStatusParamError);
+      return reply;
+    }
+    const std::uint16_t offset = PacketOffset(request);
+    switch (request[kPacketCommand]) {
+      case CommandReadInfo: {
+        if (offset != 0) {
+          reply.packet = StatusReply(request, kStatusParamError);
+          return reply;
+        }
+        const DeviceInfo info = Info();
+        reply.packet[kPacketCommand] = kReadInfoEcho;
+        reply.packet[kPacketLength] = static_cast<std::uint8_t>(kPacketDataSize);
+        std::copy_n(info.bytes.begin(), kPacketDataSize, reply.packet.begin() + kPacketData);
+        SealPacket(reply.packet);
+        return reply;
+      }
+      case kImageWriteByte:
+        return ImageWrite(request, offset, length, now, reply);
+      case kResetByte:
+        reply.packet = StatusReply(request, kStatusDone);
+        reply.after = config.mode == ControllerMode::Loader ? AfterReply::BootApplication
+                                                            : AfterReply::RestartApplication;
+        return reply;
+      default:
+        reply.packet = StatusReply(request, kStatusParamError);
+        return reply;
+    }
+  }
+
+  PendingReply ImageWrite(const CommandPacket& request, std::uint16_t offset, std::uint8_t length,
+                          std::uint32_t now, PendingReply reply) {
+    if (config.mode == ControllerMode::Application) {
+      // The application takes no image; a write at offset 0 asks it to hand over to its loader.
+      if (offset != 0) {
+        reply.packet = StatusReply(request, kStatusParamError);
+        return reply;
+      }
+      reply.after = AfterReply::RestartIntoLoader;
+      reply.packet =
+          StatusReply(request, config.handover == HandoverStyle::Refuse ? kStatusResultError : kStatusDone);
+      return reply;
+    }
+    const std::size_t end = static_cast<std::size_t>(offset) + length;
+    if (end > kFlashLimit) {
+      reply.packet = StatusReply(request, kStatusParamError);
+      return reply;
+    }
+    if (flash.size() < end) {
+      flash.resize(end, 0);
+    }
+    std::copy_n(request.begin() + kPacketData, length, flash.begin() + offset);
+    lastWriteAt = now;
+    reply.packet = StatusReply(request, kStatusDone);
+    return reply;
+  }
+
+  static void ApplyFault(const CommandPacket& request, ReportFault fault, PendingReply& reply) {
+    CommandPacket& packet = reply.packet;
+    switch (fault) {
+      case ReportFault::NoReply:
+        reply.neverReady = true;
+        return;
+      case ReportFault::BadChecksum:
+        packet[kPacketChecksum] ^= 0x5A;
+        return;
+      case ReportFault::Length33:
+        packet[kPacketLength] = static_cast<std::uint8_t>(kPacketDataSize + 1);
+        break;
+      case ReportFault::WrongOffset:
+        SetPacketOffset(packet, static_cast<std::uint16_t>(PacketOffset(packet) + 1));
+        break;
+      case ReportFault::WrongEcho:
+        // A write echoes its own command instead of a status; a read echoes another command.
+        packet[kPacketCommand] = (request[kPacketCommand] & kWriteFlag) != 0
+                                     ? request[kPacketCommand]
+                                     : static_cast<std::uint8_t>((request[kPacketCommand] + 1) | kWriteFlag);
+        break;
+      case ReportFault::StatusParamError:
+        packet = StatusReply(request, kStatusParamError);
+        break;
+      case ReportFault::StatusResultError:
+        packet = StatusReply(request, kStatusResultError);
+        break;
+      case ReportFault::StatusDone:
+        packet = StatusReply(request, kStatusDone);
+        break;
+      case ReportFault::WrongReportId:
+        packet[kPacketReportId] = kReportId + 1;
+        return;
+      case ReportFault::FailGet:
+        reply.getFails = true;
+        return;
+      case ReportFault::FailSend:
+      case ReportFault::UnplugBefore:
+      case ReportFault::UnplugAfter:
+        return;
+    }
+    SealPacket(packet);
+  }
+
+  void UnplugLocked() {
+    if (!unplugged) {
+      unplugged = true;
+      pending.reset();
+      lastWriteAt.reset();
+      ++generation;
+    }
+  }
+
+  bool SetFeature(const CommandPacket& report) {
+    const std::uint32_t now = Advance();
+    if (!Present()) {
+      return false;
+    }
+    ++traffic.sets;
+    if (pending && pending->after != AfterReply::Nothing) {
+      // The host never fetched the reply that announced the restart.
+      Restart(pending->after, now);
+      return false;
+    }
+    pending.reset();
+    std::optional<ReportFault> fault;
+    if (const auto found = faults.find(++reportsTaken); found != faults.end()) {
+      fault = found->second;
+      faults.erase(found);
+    }
+    if (fault == ReportFault::UnplugBefore) {
+      UnplugLocked();
+      return false;
+    }
+    if (fault == ReportFault::FailSend) {
+      return false;
+    }
+    received.push_back(report);
+    PendingReply reply = Respond(report, now);
+    if (fault) {
+      ApplyFault(report, *fault, reply);
+    }
+    if (fault == ReportFault::UnplugAfter) {
+      UnplugLocked();
+      return true;
+    }
+    if (reply.after == AfterReply::RestartIntoLoader && config.handover == HandoverStyle::Drop) {
+      Leave(now, ControllerMode::Loader, false);
+      return true;
+    }
+    pending = reply;
+    return true;
+  }
+
+  bool GetFeature(CommandPacket& report) {
+    const std::uint32_t now = Advance();
+    if (!Present()) {
+      return false;
+    }
+    ++traffic.gets;
+    if (report[kPacketReportId] != kReportId) {
+      return false;
+    }
+    if (!pending) {
+      report = EmptyReply();
+      return true;
+    }
+    if (pending->getFails) {
+      return false;
+    }
+    if (pending->neverReady || pending->emptyLeft > 0) {
+      if (pending->emptyLeft > 0) {
+        --pending->emptyLeft;
+      }
+      report = EmptyReply();
+      return true;
+    }
+    report = pending->packet;
+    const AfterReply after = pending->after;
+    pending.reset();
+    Restart(after, now);
+    return true;
+  }
+};
+
+const char* ReportFaultName(ReportFault fault) {
+  switch (fault) {
+    case ReportFault::NoReply:
+      return "NoReply";
+    case ReportFault::BadChecksum:
+      return "BadChecksum";
+    case ReportFault::Length33:
+      return "Length33";
+    case ReportFault::WrongOffset:
+      return "WrongOffset";
+    case ReportFault::WrongEcho:
+      return "WrongEcho";
+    case ReportFault::StatusParamError:
+      return "StatusParamError";
+    case ReportFault::StatusResultError:
+      return "StatusResultError";
+    case ReportFault::WrongReportId:
+      return "WrongReportId";
+    case ReportFault::FailSend:
+      return "FailSend";
+    case ReportFault::FailGet:
+      return "FailGet";
+    case ReportFault::UnplugBefore:
+      return "UnplugBefore";
+    case ReportFault::UnplugAfter:
+      return "UnplugAfter";
+    case ReportFault::StatusDone:
+      return "StatusDone";
+  }
+  return "?";
+}
+
+EmulatedController::EmulatedController(ControllerConfig config, std::function<std::uint32_t()> clock)
+    : impl_(std::make_shared<Impl>(std::move(config), std::move(clock))) {}
+
+bool EmulatedController::HandleSetFeature(const CommandPacket& report) {
+  impl_->SleepLatency();
+  std::lock_guard lock(impl_->mutex);
+  return impl_->SetFeature(report);
+}
+
+bool EmulatedController::HandleGetFeature(CommandPacket& report) {
+  impl_->SleepLatency();
+  std::lock_guard lock(impl_->mutex);
+  return impl_->GetFeature(report);
+}
+
+bool EmulatedController::IsPresent() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->Advance();
+  return impl_->Present();
+}
+
+std::uint32_t EmulatedController::Generation() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->Advance();
+  return impl_->generation;
+}
+
+void EmulatedController::InjectFault(std::uint32_t reportNumber, ReportFault fault) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults[reportNumber] = fault;
+}
+
+void EmulatedController::Unplug() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->Advance();
+  impl_->UnplugLocked();
+}
+
+void EmulatedController::Plug() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->Advance();
+  if (impl_->unplugged) {
+    impl_->unplugged = false;
+    ++impl_->generation;
+  }
+}
+
+ControllerMode EmulatedController::Mode() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->Advance();
+  return impl_->config.mode;
+}
+
+DeviceInfo EmulatedController::CurrentInfo() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->Advance();
+  return impl_->Info();
+}
+
+std::vector<std::uint8_t> EmulatedController::FlashImage() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->flash;
+}
+
+std::vector<CommandPacket> EmulatedController::ReceivedReports() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->received;
+}
+
+void EmulatedController::ClearReceivedReports() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->received.clear();
+}
+
+ControllerTraffic EmulatedController::Traffic() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->traffic;
+}

@@ -1,0 +1,107 @@
+#include "sim/SimTransport.h"
+
+#include <algorithm>
+
+SimTransport::~SimTransport() = default;
+
+void SimTransport::AddDevice(SimDeviceSpec spec, EmulatedController controller) {
+  devices_.push_back({std::move(spec), std::move(controller)});
+}
+
+LinkResult SimTransport::Init() {
+  ++initCalls;
+  return initResult;
+}
+
+std::vector<HidInterfaceEntry> SimTransport::Enumerate(std::uint16_t vendorId, std::uint16_t productId) {
+  ++enumerateCalls;
+  std::vector<HidInterfaceEntry> entries;
+  for (SimDevice& device : devices_) {
+    if (device.spec.vendorId == vendorId && device.spec.productId == productId &&
+        device.controller.IsPresent()) {
+      entries.push_back({device.spec.path, device.spec.vendorId, device.spec.productId});
+    }
+  }
+  return entries;
+}
+
+HidHandle SimTransport::Open(const std::string& path) {
+  ++openCalls;
+  for (std::size_t i = 0; i < devices_.size(); ++i) {
+    SimDevice& device = devices_[i];
+    if (device.spec.path != path || !device.controller.IsPresent()) {
+      continue;
+    }
+    if (device.spec.openFails) {
+      return nullptr;
+    }
+    handles_.push_back(std::make_unique<SimHandle>(SimHandle{i, device.controller.Generation()}));
+    return reinterpret_cast<HidHandle>(handles_.back().get());
+  }
+  return nullptr;
+}
+
+SimTransport::SimDevice* SimTransport::LiveDevice(HidHandle handle) {
+  const auto* wanted = reinterpret_cast<const SimHandle*>(handle);
+  const auto found =
+      std::find_if(handles_.begin(), handles_.end(),
+                   [wanted](const std::unique_ptr<SimHandle>& held) { return held.get() == wanted; });
+  if (found == handles_.end()) {
+    ++unknownHandleUses;
+    return nullptr;
+  }
+  SimDevice& device = devices_[(*found)->device];
+  if (!device.controller.IsPresent() || device.controller.Generation() != (*found)->generation) {
+    return nullptr;
+  }
+  return &device;
+}
+
+bool SimTransport::GetManufacturerString(HidHandle handle, std::u16string& text) {
+  SimDevice* device = LiveDevice(handle);
+  if (device == nullptr || device->spec.manufacturerFails) {
+    return false;
+  }
+  text = device->spec.manufacturer;
+  return true;
+}
+
+bool SimTransport::GetProductString(HidHandle handle, std::u16string& text) {
+  SimDevice* device = LiveDevice(handle);
+  if (device == nullptr || device->spec.productFails) {
+    return false;
+  }
+  text = device->spec.product;
+  return true;
+}
+
+bool SimTransport::SendFeatureReport(HidHandle handle, const CommandPacket& packet) {
+  SimDevice* device = LiveDevice(handle);
+  return device != nullptr && device->controller.HandleSetFeature(packet);
+}
+
+bool SimTransport::GetFeatureReport(HidHandle handle, CommandPacket& packet) {
+  SimDevice* device = LiveDevice(handle);
+  if (device == nullptr) {
+    return false;
+  }
+  // A failed request leaves the caller's packet as it was.
+  CommandPacket report = packet;
+  if (!device->controller.HandleGetFeature(report)) {
+    return false;
+  }
+  packet = report;
+  return true;
+}
+
+void SimTransport::Close(HidHandle handle) {
+  const auto* wanted = reinterpret_cast<const SimHandle*>(handle);
+  const auto found =
+      std::find_if(handles_.begin(), handles_.end(),
+                   [wanted](const std::unique_ptr<SimHandle>& held) { return held.get() == wanted; });
+  if (found == handles_.end()) {
+    ++unknownHandleUses;
+    return;
+  }
+  handles_.erase(found);
+}

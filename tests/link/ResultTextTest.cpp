@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lang/Language.h"
+#include "link/LinkResult.h"
+
+namespace {
+
+struct ResultTextCase {
+  LinkResult code;
+  std::string russian;
+  std::string english;
+};
+
+class ResultTexts : public testing::TestWithParam<ResultTextCase> {
+ protected:
+  void TearDown() override { SetLanguageIndex(0); }
+};
+
+TEST_P(ResultTexts, GivesTheTextOfEachLanguage) {
+  const ResultTextCase& c = GetParam();
+  SetLanguageIndex(0);
+  EXPECT_EQ(ResultText(c.code), c.russian);
+  SetLanguageIndex(1);
+  EXPECT_EQ(ResultText(c.code), c.english);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, ResultTexts,
+    testing::Values(
+        ResultTextCase{LinkOk, "Нет ошибок", "No errors"},
+        ResultTextCase{LinkNoLibrary, "Ошибка загрузки драйвера HID.DLL", "Error loading driver HID.DLL"},
+        ResultTextCase{LinkNoFunction, "Отсутствует функция в драйвере HID.DLL",
+                       "There is no function in the driver HID.DLL"},
+        ResultTextCase{LinkExchangeFailed, "Ошибка обмена данными с контроллером",
+                       "Failed to communicate with the controller"},
+        ResultTextCase{LinkDisconnected, "Контроллер отключен", "Controller is disconnected"},
+        ResultTextCase{LinkTimeout, "Вышел таймаут ожидания ответа", "Out of the timeout response"},
+        ResultTextCase{LinkParamError, "Ошибка в параметрах", "Error in parameters"},
+        ResultTextCase{LinkResultError, "Ошибка результата", "Failed result"},
+        // Unknown codes: the pattern with the code as a signed decimal number.
+        ResultTextCase{7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
+        ResultTextCase{-1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
+        ResultTextCase{-255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"}));
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "SimulatedLink.h"
+#include "link/CommandExchange.h"
+
+namespace {
+
+struct RejectionCase {
+  ReportFault fault;
+  LinkResult read;   // one ReadTransfer of CommandReadInfo
+  LinkResult reset;  // one WriteTransfer of CommandReset
+};
+
+void PrintTo(const RejectionCase& c, std::ostream* out) {
+  *out << ReportFaultName(c.fault);
+}
+
+class BadReply : public testing::TestWithParam<RejectionCase> {};
+
+TEST_P(BadReply, GivesItsResultCode) {
+  const RejectionCase& c = GetParam();
+  {
+    SimulatedLink link;
+    link.controller.InjectFault(1, c.fault);
+    std::array<std::uint8_t, kDeviceInfoSize> info;
+    info.fill(0xAA);
+    int length = -1;
+    EXPECT_EQ(ReadTransfer(CommandReadInfo, 0, info.data(), info.size(), &length), c.read) << "read";
+    if (c.read != LinkOk) {
+      EXPECT_TRUE(std::all_of(info.begin(), info.end(), [](std::uint8_t b) { return b == 0; }))
+          << "a failed read leaves the destination cleared";
+      EXPECT_EQ(length, -1);
+    }
+    EXPECT_FALSE(Link().LinkBusy);
+  }
+  {
+    SimulatedLink link;
+    link.controller.InjectFault(1, c.fault);
+    EXPECT_EQ(WriteTransfer(CommandReset, 0, nullptr, 0), c.reset) << "reset";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadReply,
+    testing::Values(RejectionCase{ReportFault::NoReply, LinkTimeout, LinkTimeout},
+                    RejectionCase{ReportFault::BadChecksum, LinkExchangeFailed, LinkExchangeFailed},
+                    RejectionCase{ReportFault::Length33, LinkExchangeFailed, LinkExchangeFailed},
+                    // A write's offset is tested before its status: 0xFF at another offset fails too.
+                    RejectionCase{ReportFault::WrongOffset, LinkExchangeFailed, LinkExchangeFailed},
+                    // A read echoing another command; a write echoing its command (0x83) instead of a status.
+                    RejectionCase{ReportFault::WrongEcho, LinkExchangeFailed, LinkExchangeFailed},
+                    RejectionCase{ReportFault::StatusParamError, LinkParamError, LinkParamError},
+                    RejectionCase{ReportFault::StatusResultError, LinkResultError, LinkResultError},
+                    RejectionCase{ReportFault::StatusDone, LinkOk, LinkOk},
+                    RejectionCase{ReportFault::WrongReportId, LinkExchangeFailed, LinkExchangeFailed},
+                    RejectionCase{ReportFault::FailSend, LinkExchangeFailed, LinkExchangeFailed},
+                    RejectionCase{ReportFault::FailGet, LinkExchangeFailed, LinkExchangeFailed},
+                    RejectionCase{ReportFault::UnplugBefore, LinkExchangeFailed, LinkExchangeFailed},
+                    RejectionCase{ReportFault::UnplugAfter, LinkExchangeFailed, LinkExchangeFailed}));
+
+TEST(ReadCommand, ReadsTheIdentityRecordWhoseLastByteStaysZero) {
+  SimulatedLink link;
+  std::array<std::uint8_t, kDeviceInfoSize> info;
+  info.fill(0xAA);
+  int length = 0;
+  ASSERT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
+  EXPECT_EQ(length, 32);
+  DeviceInfo expected = link.controller.CurrentInfo();
+  expected.bytes[32] = 0;
+  EXPECT_EQ(info, expected.bytes);
+  EXPECT_EQ(Link().PollHoldOff, kPollHoldOffTicks);
+
+  CommandPacket request{};
+  request[0] = 0x01;
+  request[1] = 0x01;
+  request[37] = 0x67;
+  EXPECT_EQ(link.controller.ReceivedReports(), std::vector<CommandPacket>{request});
+}
+
+TEST(ReadCommand, StatusDoneIsSuccessWithNothingCopied) {
+  SimulatedLink link;
+  link.controller.InjectFault(1, ReportFault::StatusDone);
+  std::array<std::uint8_t, kDeviceInfoSize> info;
+  info.fill(0xAA);
+  int length = -1;
+  EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
+  EXPECT_EQ(info, (std::array<std::uint8_t, kDeviceInfoSize>{}));
+  EXPECT_EQ(length, -1) << "the length is not written";
+  EXPECT_EQ(link.controller.ReceivedReports().size(), 1u);
+}
+
+struct AttemptCase {
+  const char* name;
+  ReportFault first;
+  std::optional<ReportFault> second;
+  LinkResult expected;
+};
+
+class ReadAttempts : public testing::TestWithParam<AttemptCase> {};
+
+TEST_P(ReadAttempts, TriesTwiceAndReturnsTheLastResult) {
+  const AttemptCase& c = GetParam();
+  SimulatedLink link;
+  link.controller.InjectFault(1, c.first);
+  if (c.second) {
+    link.controller.InjectFault(2, *c.second);
+  }
+  std::array<std::uint8_t, kDeviceInfoSize> info{};
+  int length = 0;
+  EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), c.expected);
+  EXPECT_EQ(link.controller.ReceivedReports().size(), 2u);
+  EXPECT_EQ(info[kDeviceNameOffset] != 0, c.expected == LinkOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Retry, ReadAttempts,
+    testing::Values(AttemptCase{"WrongOffsetThenGood", ReportFault::WrongOffset, std::nullopt, LinkOk},
+                    AttemptCase{"WrongEchoThenGood", ReportFault::WrongEcho, std::nullopt, LinkOk},
+                    AttemptCase{"FailGetThenGood", ReportFault::FailGet, std::nullopt, LinkOk},
+                    AttemptCase{"RefusedTwice", ReportFault::StatusParamError, ReportFault::StatusParamError,
+                                LinkParamError},
+                    AttemptCase{"TimeoutThenResultError", ReportFault::NoReply,
+                                ReportFault::StatusResultError, LinkResultError},
+                    AttemptCase{"ResultErrorThenTimeout", ReportFault::StatusResultError,
+                                ReportFault::NoReply, LinkTimeout}),
+    [](const testing::TestParamInfo<AttemptCase>& param) { return param.param.name; });
+
+TEST(ReadTransfer, OffsetBeyond16BitsIsAlwaysRejected) {
+  SimulatedLink link;
+  // The request carries the low 16 bits (0); the reply's offset 0 differs from 65536.
+  std::array<std::uint8_t, 4> data{};
+  EXPECT_EQ(ReadTransfer(CommandReadInfo, 0x10000, data.data(), data.size(), nullptr), LinkExchangeFailed);
+  ASSERT_EQ(link.controller.ReceivedReports().size(), 1u);
+  EXPECT_EQ(PacketOffset(link.controller.ReceivedReports()[0]), 0);
+}
+
+TEST(WriteCommand, MoreThan32BytesIsRefusedWithoutSendingButHoldsThePollOff) {
+  SimulatedLink link;
+  const std::array<std::uint8_t, 33> data{};
+  EXPECT_EQ(WriteCommand(CommandWriteImage, 0, data.data(), data.size()), LinkParamError);
+  EXPECT_TRUE(link.controller.ReceivedReports().empty());
+  EXPECT_EQ(link.transport.openCalls, 0);
+  EXPECT_EQ(Link().PollHoldOff, kPollHoldOffTicks);
+}
+
+TEST(WriteCommand, BuildsTheRequestFromAZeroPacket) {
+  SimulatedLink link(LoaderConfig());
+  const std::array<std::uint8_t, 3> data = {0x0A, 0x1B, 0x2C};
+  ASSERT_EQ(WriteCommand(CommandWriteImage, 0x1234, data.data(), data.size()), LinkOk);
+  CommandPacket expected{};
+  expected[kPacketCommand] = 0x82;
+  expected[kPacketOffset] = 0x34;
+  expected[kPacketOffset + 1] = 0x12;
+  expected[kPacketLength] = 3;
+  std::copy(data.begin(), data.end(), expected.begin() + kPacketData);
+  SealPacket(expected);
+  EXPECT_EQ(link.controller.ReceivedReports(), std::vector<CommandPacket>{expected});
+  EXPECT_EQ(WriteCommand(CommandReset, 0, nullptr, 0), LinkOk) << "without data the data bytes stay zero";
+  EXPECT_EQ(link.controller.ReceivedReports()[1][kPacketLength], 0);
+}
+
+}  // namespace

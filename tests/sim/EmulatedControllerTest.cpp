@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "sim/EmulatedController.h"
+#include "sim/UpdateFileBuilder.h"
+
+namespace {
+
+CommandPacket Request(std::uint8_t commandByte, std::uint16_t offset,
+                      const std::vector<std::uint8_t>& data = {}) {
+  CommandPacket packet{};
+  packet[kPacketCommand] = commandByte;
+  SetPacketOffset(packet, offset);
+  packet[kPacketLength] = static_cast<std::uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), packet.begin() + kPacketData);
+  SealPacket(packet);
+  return packet;
+}
+
+constexpr std::uint8_t kImageWrite = CommandWriteImage | kWriteFlag;
+constexpr std::uint8_t kReset = CommandReset | kWriteFlag;
+
+// A controller on a clock the test moves by hand.
+struct Bench {
+  explicit Bench(ControllerConfig config = {}) : controller(std::move(config), [this] { return now; }) {}
+
+  // Sends the request and fetches the first non-empty reply; nullopt when the SET or a GET fails.
+  std::optional<CommandPacket> Exchange(const CommandPacket& request, int maxGets = 10) {
+    if (!controller.HandleSetFeature(request)) {
+      return std::nullopt;
+    }
+    for (int i = 0; i < maxGets; ++i) {
+      CommandPacket reply{};
+      reply[kPacketReportId] = kReportId;
+      if (!controller.HandleGetFeature(reply)) {
+        return std::nullopt;
+      }
+      if (reply[kPacketCommand] != 0) {
+        return reply;
+      }
+    }
+    return CommandPacket{};
+  }
+
+  std::uint32_t now = 1000;
+  EmulatedController controller;
+};
+
+ControllerConfig InMode(ControllerMode mode) {
+  ControllerConfig config;
+  config.mode = mode;
+  return config;
+}
+
+struct AnswerCase {
+  const char* name;
+  ControllerMode mode;
+  CommandPacket request;
+  std::uint8_t status;  // byte 1 of the reply
+};
+
+class ControllerAnswer : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(ControllerAnswer, AnswersWithAValidReplyForTheSameOffset) {
+  const AnswerCase& c = GetParam();
+  Bench bench(InMode(c.mode));
+  const std::optional<CommandPacket> reply = bench.Exchange(c.request);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)[kPacketCommand], c.status);
+  EXPECT_EQ((*reply)[kPacketReportId], kReportId);
+  EXPECT_EQ((*reply)[kPacketChecksum], PacketChecksum(*reply));
+  EXPECT_EQ(PacketOffset(*reply), PacketOffset(c.request));
+}
+
+CommandPacket Corrupted(CommandPacket packet, std::size_t index, std::uint8_t value) {
+  packet[index] = value;
+  return packet;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ControllerAnswer,
+    testing::Values(
+        AnswerCase{"ReadInfo", ControllerMode::Application, Request(CommandReadInfo, 0), 0x81},
+        AnswerCase{"ReadInfoAtOtherOffset", ControllerMode::Application, Request(CommandReadInfo, 4), 0xFE},
+        AnswerCase{"BadChecksum", ControllerMode::Loader,
+                   Corrupted(Request(kImageWrite, 32, {1, 2}), kPacketChecksum, 0), 0xFE},
+        AnswerCase{"OtherReportId", ControllerMode::Loader, Corrupted(Request(kImageWrite, 32, {1}), 0, 2),
+                   0xFE},
+        AnswerCase{"LengthAbove32", ControllerMode::Loader,
+                   [] {
+                     CommandPacket packet = Request(kImageWrite, 32);
+                     packet[kPacketLength] = 33;
+                     SealPacket(packet);
+                     return packet;
+                   }(),
+                   0xFE},
+        AnswerCase{"UnknownCommand", ControllerMode::Application, Request(0x85, 0), 0xFE},
+        AnswerCase{"ApplicationTakesNoImageBeyondOffset0", ControllerMode::Application,
+                   Request(kImageWrite, 32, {1}), 0xFE},
+        AnswerCase{"LoaderTakesImage", ControllerMode::Loader, Request(kImageWrite, 32, {1}), 0xFF},
+        AnswerCase{"LoaderImageBeyond64K", ControllerMode::Loader,
+                   Request(kImageWrite, 0xFFF0, std::vector<std::uint8_t>(32, 1)), 0xFE}),
+    [](const testing::TestParamInfo<AnswerCase>& param) { return param.param.name; });
+
+TEST(EmulatedController, ReadInfoCarriesTheFirst32BytesOfTheRecord) {
+  Bench bench;
+  const std::optional<CommandPacket> reply = bench.Exchange(Request(CommandReadInfo, 0));
+  ASSERT_TRUE(reply);
+  const DeviceInfo info = bench.controller.CurrentInfo();
+  EXPECT_EQ(info.RawName(), "QOR-NOVRA-APPL");
+  EXPECT_EQ(info.SerialNumber(), 100200u);
+  EXPECT_EQ((*reply)[kPacketLength], 32);
+  EXPECT_TRUE(std::equal(info.bytes.begin(), info.bytes.begin() + 32, reply->begin() + kPacketData));
+}
+
+TEST(EmulatedController, RepliesEmptyUntilReadyAndWhenNothingIsPending) {
+  ControllerConfig config;
+  config.emptyRepliesBeforeReady = 2;
+  Bench bench(config);
+  auto get = [&] {
+    CommandPacket reply{};
+    reply[kPacketReportId] = kReportId;
+    EXPECT_TRUE(bench.controller.HandleGetFeature(reply));
+    return reply;
+  };
+  CommandPacket empty{};
+  empty[kPacketReportId] = kReportId;
+
+  EXPECT_EQ(get(), empty) << "nothing asked yet";
+  ASSERT_TRUE(bench.controller.HandleSetFeature(Request(CommandReadInfo, 0)));
+  EXPECT_EQ(get(), empty);
+  EXPECT_EQ(get(), empty);
+  EXPECT_EQ(get()[kPacketCommand], 0x81);
+  EXPECT_EQ(get(), empty) << "a reply is given once";
+  EXPECT_EQ(bench.controller.Traffic().gets, 5u);
+  EXPECT_EQ(bench.controller.Traffic().sets, 1u);
+}
+
+struct HandoverCase {
+  const char* name;
+  HandoverStyle style;
+  std::optional<std::uint8_t> status;  // none: the GET fails
+};
+
+class Handover : public testing::TestWithParam<HandoverCase> {};
+
+TEST_P(Handover, ApplicationRestartsIntoTheLoaderAfterItsDelay) {
+  const HandoverCase& c = GetParam();
+  ControllerConfig config;
+  config.handover = c.style;
+  config.restartAwayMs = 2500;
+  Bench bench(config);
+  const std::uint32_t generation = bench.controller.Generation();
+
+  const std::optional<CommandPacket> reply = bench.Exchange(Request(kImageWrite, 0, {1, 2}));
+  ASSERT_EQ(reply.has_value(), c.status.has_value());
+  if (c.status) {
+    EXPECT_EQ((*reply)[kPacketCommand], *c.status);
+  }
+  EXPECT_FALSE(bench.controller.IsPresent());
+  EXPECT_NE(bench.controller.Generation(), generation);
+  EXPECT_FALSE(bench.controller.HandleSetFeature(Request(CommandReadInfo, 0))) << "away: nothing is taken";
+
+  bench.now += 2499;
+  EXPECT_FALSE(bench.controller.IsPresent());
+  bench.now += 1;
+  EXPECT_TRUE(bench.controller.IsPresent());
+  EXPECT_EQ(bench.controller.Mode(), ControllerMode::Loader);
+  EXPECT_EQ(bench.controller.CurrentInfo().RawName(), "QOR-NOVRA-BOOT");
+  EXPECT_TRUE(bench.controller.FlashImage().empty()) << "the hand-over write is not stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, Handover,
+                         testing::Values(HandoverCase{"Acknowledge", HandoverStyle::Acknowledge, 0xFF},
+                                         HandoverCase{"Refuse", HandoverStyle::Refuse, 0xFD},
+                                         HandoverCase{"Drop", HandoverStyle::Drop, std::nullopt}),
+                         [](const testing::TestParamInfo<HandoverCase>& param) { return param.param.name; });
+
+TEST(EmulatedController, RestartAnnouncedButNeverFetchedHappensAtTheNextRequest) {
+  Bench bench;
+  ASSERT_TRUE(bench.controller.HandleSetFeature(Request(kImageWrite, 0, {1})));
+  EXPECT_TRUE(bench.controller.IsPresent());
+  EXPECT_FALSE(bench.controller.HandleSetFeature(Request(CommandReadInfo, 0)));
+  EXPECT_FALSE(bench.controller.IsPresent());
+}
+
+TEST(EmulatedController, LoaderStoresBlocksAndBootsTheImageAfterTheQuietPeriod) {
+  ControllerConfig config = InMode(ControllerMode::Loader);
+  config.quietBootMs = 3000;
+  config.restartAwayMs = 500;
+  Bench bench(config);
+  const std::vector<std::uint8_t> image = VersionedImage(70, 0x0123);
+  for (std::size_t at = 0; at < image.size(); at += 32) {
+    const std::size_t n = std::min<std::size_t>(32, image.size() - at);
+    const auto reply =
+        bench.Exchange(Request(kImageWrite, static_cast<std::uint16_t>(at),
+                               std::vector<std::uint8_t>(image.begin() + at, image.begin() + at + n)));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[kPacketCommand], 0xFF);
+    bench.now += 100;
+  }
+  EXPECT_EQ(bench.controller.FlashImage(), image);
+
+  const std::uint32_t lastWrite = bench.now - 100;
+  bench.now = lastWrite + 2999;
+  EXPECT_EQ(bench.controller.Mode(), ControllerMode::Loader);
+  EXPECT_TRUE(bench.controller.IsPresent());
+  bench.now = lastWrite + 3000;
+  EXPECT_FALSE(bench.controller.IsPresent());
+  bench.now = lastWrite + 3500;
+  EXPECT_TRUE(bench.controller.IsPresent());
+  EXPECT_EQ(bench.controller.Mode(), ControllerMode::Application);
+  EXPECT_EQ(bench.controller.CurrentInfo().ApplicationVersion(), 0x0123);
+}
+
+struct ResetCase {
+  const char* name;
+  ControllerMode mode;
+  std::uint16_t versionAfter;
+};
+
+class ResetCommand : public testing::TestWithParam<ResetCase> {};
+
+TEST_P(ResetCommand, AcknowledgesThenRestartsTheApplication) {
+  ControllerConfig config = InMode(GetParam().mode);
+  config.applicationVersion = 100;
+  config.restartAwayMs = 1000;
+  Bench bench(config);
+  if (GetParam().mode == ControllerMode::Loader) {
+    ASSERT_TRUE(bench.Exchange(Request(kImageWrite, 0, {0x2C, 0x01})));
+  }
+  const auto reply = bench.Exchange(Request(kReset, 0));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)[kPacketCommand], 0xFF);
+  EXPECT_FALSE(bench.controller.IsPresent());
+  bench.now += 1000;
+  EXPECT_TRUE(bench.controller.IsPresent());
+  EXPECT_EQ(bench.controller.Mode(), ControllerMode::Application);
+  EXPECT_EQ(bench.controller.CurrentInfo().ApplicationVersion(), GetParam().versionAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ResetCommand,
+                         testing::Values(ResetCase{"Application", ControllerMode::Application, 100},
+                                         ResetCase{"LoaderBootsTheFlash", ControllerMode::Loader, 300}),
+                         [](const testing::TestParamInfo<ResetCase>& param) { return param.param.name; });
+
+TEST(EmulatedController, FaultsHitOnlyTheirReportAndUnplugsLastUntilPlug) {
+  Bench bench;
+  bench.controller.InjectFault(2, ReportFault::StatusResultError);
+  bench.controller.InjectFault(3, ReportFault::UnplugAfter);
+
+  EXPECT_EQ((*bench.Exchange(Request(CommandReadInfo, 0)))[kPacketCommand], 0x81);
+  EXPECT_EQ((*bench.Exchange(Request(CommandReadInfo, 0)))[kPacketCommand], 0xFD);
+  const std::uint32_t generation = bench.controller.Generation();
+  EXPECT_FALSE(bench.Exchange(Request(CommandReadInfo, 0)));
+  EXPECT_EQ(bench.controller.ReceivedReports().size(), 3u) << "taken before leaving";
+  bench.now += 100000;
+  EXPECT_FALSE(bench.controller.IsPresent());
+
+  bench.controller.Plug();
+  EXPECT_TRUE(bench.controller.IsPresent());
+  EXPECT_NE(bench.controller.Generation(), generation);
+  EXPECT_EQ((*bench.Exchange(Request(CommandReadInfo, 0)))[kPacketCommand], 0x81);
+
+  bench.controller.InjectFault(5, ReportFault::UnplugBefore);
+  EXPECT_FALSE(bench.controller.HandleSetFeature(Request(CommandReadInfo, 0)));
+  EXPECT_EQ(bench.controller.ReceivedReports().size(), 4u) << "not taken";
+  EXPECT_FALSE(bench.controller.IsPresent());
+}
+
+}  // namespace
