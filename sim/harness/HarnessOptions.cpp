@@ -1,0 +1,195 @@
+#include "sim/harness/HarnessOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+
+// A whole argument as an unsigned number, decimal or 0x-hexadecimal, no sign, no trailing text.
+bool ParseUnsigned(const std::string& text, std::uint64_t maximum, std::uint64_t& value) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || parsed > maximum) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+bool ParseSeconds(const std::string& text, double& seconds) {
+  if (text.empty() || text[0] == ' ') {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  // A week is more than any run needs; the bound keeps the deadline arithmetic finite.
+  if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(parsed) || parsed <= 0 ||
+      parsed > 604800) {
+    return false;
+  }
+  seconds = parsed;
+  return true;
+}
+
+std::string NumberMessage(const std::string& option, std::uint64_t maximum, const std::string& text) {
+  return option + " needs a number from 0 to " + std::to_string(maximum) + ", not \"" + text + "\"";
+}
+
+}  // namespace
+
+std::string HarnessUsage() {
+  return "usage: velt4on-sim [options] -- PROGRAM [ARGS...]\n"
+         "Runs PROGRAM under the umockdev preload with one emulated controller behind /dev/hidraw0\n"
+         "(USB ids ffff:2016). Exits with PROGRAM's exit code.\n"
+         "\n"
+         "  --mode app|loader        firmware the controller runs at start (app)\n"
+         "  --serial N               serial number\n"
+         "  --app-version N          application version in hundredths (0: none loaded)\n"
+         "  --loader-version N       loader version in hundredths\n"
+         "  --device-code N          device code\n"
+         "  --device-type N          device type\n"
+         "  --handover ack|refuse|drop\n"
+         "                           how the application answers the first image write before it\n"
+         "                           restarts into its loader (ack)\n"
+         "  --restart-ms N           how long the controller is off the bus while it restarts\n"
+         "  --boot-after-ms N        quiet time after the last write before the loader starts the "
+         "application\n"
+         "  --latency-ms N           delay added to every feature report (0)\n"
+         "  --manufacturer TEXT      USB manufacturer string (QOR)\n"
+         "  --product TEXT           USB product string (VELT4ON)\n"
+         "  --decoy MANUFACTURER,PRODUCT\n"
+         "                           also attach a device with the same ids and these strings, found first\n"
+         "  --no-device              attach nothing: an empty bus\n"
+         "  --record FILE            write every report the controller receives (hex, one per line) and,\n"
+         "                           at the end, \"flash \" and the flash image in hex\n"
+         "  --timeout S              kill PROGRAM and fail after S seconds\n"
+         "  --help                   show this text\n";
+}
+
+int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOptions& options,
+                        std::string& message) {
+  ControllerConfig& controller = options.controller;
+
+  // Each numeric option: its upper bound and where the value goes.
+  struct NumberOption {
+    std::uint64_t maximum;
+    std::function<void(std::uint64_t)> store;
+  };
+  const std::map<std::string, NumberOption> numbers = {
+      {"--serial",
+       {0xFFFFFFFFu, [&](std::uint64_t v) { controller.serialNumber = static_cast<std::uint32_t>(v); }}},
+      {"--app-version",
+       {0xFFFF, [&](std::uint64_t v) { controller.applicationVersion = static_cast<std::uint16_t>(v); }}},
+      {"--loader-version",
+       {0xFFFF, [&](std::uint64_t v) { controller.loaderVersion = static_cast<std::uint16_t>(v); }}},
+      {"--device-code",
+       {0xFF, [&](std::uint64_t v) { controller.deviceCode = static_cast<std::uint8_t>(v); }}},
+      {"--device-type",
+       {0xFF, [&](std::uint64_t v) { controller.deviceType = static_cast<std::uint8_t>(v); }}},
+      // Time values stay below ten minutes: longer ones only hide a mistyped option.
+      {"--restart-ms",
+       {600000, [&](std::uint64_t v) { controller.restartAwayMs = static_cast<std::uint32_t>(v); }}},
+      {"--boot-after-ms",
+       {600000, [&](std::uint64_t v) { controller.quietBootMs = static_cast<std::uint32_t>(v); }}},
+      {"--latency-ms",
+       {10000, [&](std::uint64_t v) { controller.reportLatencyUs = static_cast<std::uint32_t>(v * 1000); }}},
+  };
+
+  std::size_t index = 0;
+  while (index < arguments.size()) {
+    std::string option = arguments[index++];
+    if (option == "--") {
+      options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index), arguments.end());
+      if (options.program.empty() || options.program[0].empty()) {
+        message = "no program given after --";
+        return kOptionsInvalid;
+      }
+      return kOptionsRun;
+    }
+    if (option == "--help" || option == "-h") {
+      return kOptionsHelp;
+    }
+    if (option == "--no-device") {
+      options.devicePresent = false;
+      continue;
+    }
+
+    // Every other option takes a value, either "--name value" or "--name=value".
+    std::string value;
+    if (const std::size_t equals = option.find('=');
+        option.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+    } else if (index < arguments.size() && option.rfind("--", 0) == 0) {
+      value = arguments[index++];
+    } else {
+      message =
+          option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown argument \"" + option + "\"";
+      return kOptionsInvalid;
+    }
+
+    if (const auto number = numbers.find(option); number != numbers.end()) {
+      std::uint64_t parsed = 0;
+      if (!ParseUnsigned(value, number->second.maximum, parsed)) {
+        message = NumberMessage(option, number->second.maximum, value);
+        return kOptionsInvalid;
+      }
+      number->second.store(parsed);
+    } else if (option == "--mode") {
+      if (value == "app") {
+        controller.mode = ControllerMode::Application;
+      } else if (value == "loader") {
+        controller.mode = ControllerMode::Loader;
+      } else {
+        message = "--mode is app or loader, not \"" + value + "\"";
+        return kOptionsInvalid;
+      }
+    } else if (option == "--handover") {
+      if (value == "ack") {
+        controller.handover = HandoverStyle::Acknowledge;
+      } else if (value == "refuse") {
+        controller.handover = HandoverStyle::Refuse;
+      } else if (value == "drop") {
+        controller.handover = HandoverStyle::Drop;
+      } else {
+        message = "--handover is ack, refuse or drop, not \"" + value + "\"";
+        return kOptionsInvalid;
+      }
+    } else if (option == "--manufacturer") {
+      options.manufacturer = value;
+    } else if (option == "--product") {
+      options.product = value;
+    } else if (option == "--decoy") {
+      const std::size_t comma = value.find(',');
+      if (comma == std::string::npos) {
+        message = "--decoy needs MANUFACTURER,PRODUCT, not \"" + value + "\"";
+        return kOptionsInvalid;
+      }
+      options.decoy = {true, value.substr(0, comma), value.substr(comma + 1)};
+    } else if (option == "--record") {
+      if (value.empty()) {
+        message = "--record needs a file name";
+        return kOptionsInvalid;
+      }
+      options.recordPath = value;
+    } else if (option == "--timeout") {
+      if (!ParseSeconds(value, options.timeoutSeconds)) {
+        message = "--timeout needs a number of seconds above 0, not \"" + value + "\"";
+        return kOptionsInvalid;
+      }
+    } else {
+      message = "unknown option \"" + option + "\"";
+      return kOptionsInvalid;
+    }
+  }
+  message = "no program given: velt4on-sim [options] -- PROGRAM [ARGS...]";
+  return kOptionsInvalid;
+}

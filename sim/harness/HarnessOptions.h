@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/EmulatedController.h"
+
+// A second HID interface with the controller's ids but other strings, enumerated before the controller.
+struct DecoyDevice {
+  bool present = false;
+  std::string manufacturer;
+  std::string product;
+};
+
+// Everything velt4on-sim is told on its command line.
+struct HarnessOptions {
+  ControllerConfig controller;
+  bool devicePresent = true;  // false: an empty bus, nothing behind /dev/hidraw0
+  std::string manufacturer = "QOR";
+  std::string product = "VELT4ON";
+  DecoyDevice decoy;
+  std::string recordPath;     // empty: no record
+  double timeoutSeconds = 0;  // 0: no limit
+  std::vector<std::string> program;
+};
+
+inline constexpr int kOptionsRun = 0;
+inline constexpr int kOptionsHelp = 1;
+inline constexpr int kOptionsInvalid = 2;
+
+// Reads the arguments after the program name. kOptionsRun with `options` filled, kOptionsHelp, or
+// kOptionsInvalid with `message` saying what is wrong.
+int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOptions& options,
+                        std::string& message);
+
+std::string HarnessUsage();

@@ -1,0 +1,269 @@
+#include "sim/harness/HidrawTestbed.h"
+
+#include <linux/hidraw.h>
+#include <linux/input.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/harness/HidrawRequest.h"
+
+namespace {
+
+constexpr const char* kGenerationKey = "velt4on-generation";
+
+std::string TakeGError(GError* error) {
+  std::string text = error != nullptr ? error->message : "unknown error";
+  g_clear_error(&error);
+  return text;
+}
+
+}  // namespace
+
+HidrawTestbed::HidrawTestbed(EmulatedController& controller, const HarnessOptions& options,
+                             ReportRecord& record)
+    : controller_(controller), options_(options), record_(record) {}
+
+HidrawTestbed::~HidrawTestbed() {
+  for (auto& node : nodes_) {
+    if (node->handler != nullptr) {
+      GError* error = nullptr;
+      umockdev_testbed_detach_ioctl(testbed_, DeviceNodePath(node->tree).c_str(), &error);
+      g_clear_error(&error);
+      g_object_unref(node->handler);
+    }
+  }
+  // Dropping the testbed removes its temporary directory.
+  if (testbed_ != nullptr) {
+    g_object_unref(testbed_);
+  }
+}
+
+bool HidrawTestbed::Start(std::string& error) {
+  testbed_ = umockdev_testbed_new();
+  if (testbed_ == nullptr) {
+    error = "cannot create the umockdev testbed";
+    return false;
+  }
+  gchar* root = umockdev_testbed_get_root_dir(testbed_);
+  rootDir_ = root;
+  g_free(root);
+
+  if (options_.decoy.present) {
+    auto decoy = std::make_unique<Node>();
+    decoy->tree = DecoyTree(options_.decoy.manufacturer, options_.decoy.product);
+    nodes_.push_back(std::move(decoy));
+  }
+  if (options_.devicePresent) {
+    auto device = std::make_unique<Node>();
+    device->tree = ControllerTree(options_.manufacturer, options_.product);
+    device->isController = true;
+    nodes_.push_back(std::move(device));
+  }
+
+  const std::lock_guard lock(treeMutex_);
+  for (auto& node : nodes_) {
+    node->owner = this;
+    node->handler = umockdev_ioctl_base_new();
+    g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(&HidrawTestbed::HandleIoctl), node.get());
+    g_signal_connect(node->handler, "client-connected", G_CALLBACK(&HidrawTestbed::ClientConnected),
+                     node.get());
+    if (!node->isController && !Plug(*node, error)) {
+      return false;
+    }
+  }
+  if (options_.devicePresent) {
+    pluggedGeneration_ = controller_.Generation();
+    if (controller_.IsPresent() && !Plug(*nodes_.back(), error)) {
+      return false;
+    }
+  }
+  // The handlers must be in place before the program opens a node: descriptors opened earlier bypass them.
+  for (auto& node : nodes_) {
+    GError* attachError = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, DeviceNodePath(node->tree).c_str(), node->handler,
+                                       &attachError)) {
+      error =
+          "cannot attach the ioctl handler to " + DeviceNodePath(node->tree) + ": " + TakeGError(attachError);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HidrawTestbed::Plug(Node& node, std::string& error) {
+  GError* addError = nullptr;
+  if (!umockdev_testbed_add_from_string(testbed_, DeviceTreeRecord(node.tree).c_str(), &addError)) {
+    error = "cannot add the device tree: " + TakeGError(addError);
+    return false;
+  }
+  // The node is a link to a real character device whose numbers are the tree's `dev`, because hidapi calls
+  // fstat() on it, which the preload does not redirect.
+  const std::string devDir = rootDir_ + "/dev";
+  const std::string nodePath = rootDir_ + DeviceNodePath(node.tree);
+  g_mkdir_with_parents(devDir.c_str(), 0755);
+  unlink(nodePath.c_str());
+  if (symlink(node.tree.nodeTarget.c_str(), nodePath.c_str()) != 0) {
+    error = "cannot create " + nodePath + ": " + std::strerror(errno);
+    return false;
+  }
+  node.plugged = true;
+  return true;
+}
+
+void HidrawTestbed::Unplug(Node& node) {
+  // umockdev removes no children with a device, so the deepest goes first.
+  for (const std::string& path : DeviceTreeSysPaths(node.tree)) {
+    umockdev_testbed_remove_device(testbed_, path.c_str());
+  }
+  unlink((rootDir_ + DeviceNodePath(node.tree)).c_str());
+  node.plugged = false;
+}
+
+void HidrawTestbed::FollowController() {
+  const std::lock_guard lock(treeMutex_);
+  FollowControllerLocked();
+}
+
+void HidrawTestbed::FollowControllerLocked() {
+  if (!options_.devicePresent || nodes_.empty()) {
+    return;
+  }
+  Node& node = *nodes_.back();
+  const bool present = controller_.IsPresent();
+  const std::uint32_t generation = controller_.Generation();
+  // A restart that went and came back between two looks is still an unplug and a re-plug.
+  if (node.plugged && (!present || generation != pluggedGeneration_)) {
+    Unplug(node);
+  }
+  if (present && !node.plugged) {
+    std::string error;
+    if (!Plug(node, error)) {
+      std::fprintf(stderr, "velt4on-sim: %s\n", error.c_str());
+    }
+  }
+  pluggedGeneration_ = generation;
+}
+
+void HidrawTestbed::ClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
+  auto& node = *static_cast<Node*>(data);
+  // A descriptor belongs to the controller's life in which it was opened; after a re-plug it is stale.
+  auto* generation = g_new(std::uint32_t, 1);
+  *generation = node.owner->controller_.Generation();
+  g_object_set_data_full(G_OBJECT(client), kGenerationKey, generation, g_free);
+}
+
+bool HidrawTestbed::ClientIsCurrent(UMockdevIoctlClient* client) {
+  const auto* generation =
+      static_cast<const std::uint32_t*>(g_object_get_data(G_OBJECT(client), kGenerationKey));
+  return generation != nullptr && controller_.IsPresent() && *generation == controller_.Generation();
+}
+
+int HidrawTestbed::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
+  auto& node = *static_cast<Node*>(data);
+  HidrawTestbed& self = *node.owner;
+  // The model takes its configured latency on this thread, so reports are served one at a time, as a device's
+  // control endpoint serves them.
+  const Answer answer = self.Serve(node, client);
+  umockdev_ioctl_client_complete(client, answer.result, answer.error);
+  return TRUE;
+}
+
+HidrawTestbed::Answer HidrawTestbed::Serve(Node& node, UMockdevIoctlClient* client) {
+  const HidrawRequest request = DecodeHidrawRequest(umockdev_ioctl_client_get_request(client));
+  if (request.kind == HidrawRequestKind::Unknown) {
+    return {-1, ENOTTY};
+  }
+  GError* error = nullptr;
+  UMockdevIoctlData* argument =
+      umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, request.size, &error);
+  if (argument == nullptr) {
+    g_clear_error(&error);
+    return {-1, EFAULT};
+  }
+  auto* bytes = static_cast<std::uint8_t*>(static_cast<void*>(argument->data));
+  const std::size_t size = std::min(request.size, static_cast<std::size_t>(std::max(argument->data_len, 0)));
+  const auto& descriptor = ControllerReportDescriptor();
+  Answer answer{-1, EINVAL};
+
+  switch (request.kind) {
+    case HidrawRequestKind::DescriptorSize:
+      // Always answered, also for a stale descriptor: the HID library in use frees its handle twice when
+      // this first ioctl after open() fails.
+      if (size >= sizeof(int)) {
+        const int descriptorSize = static_cast<int>(descriptor.size());
+        std::memcpy(bytes, &descriptorSize, sizeof descriptorSize);
+        answer = {0, 0};
+      }
+      break;
+    case HidrawRequestKind::Descriptor:
+      if (size >= sizeof(hidraw_report_descriptor)) {
+        hidraw_report_descriptor reply{};
+        std::memcpy(&reply, bytes, sizeof reply);
+        if (reply.size <= HID_MAX_DESCRIPTOR_SIZE) {
+          reply.size = std::min(reply.size, static_cast<std::uint32_t>(descriptor.size()));
+          std::copy_n(descriptor.begin(), reply.size, reply.value);
+          std::memcpy(bytes, &reply, sizeof reply);
+          answer = {0, 0};
+        }
+      }
+      break;
+    case HidrawRequestKind::RawInfo:
+      if (size >= sizeof(hidraw_devinfo)) {
+        hidraw_devinfo info{};
+        info.bustype = BUS_USB;
+        info.vendor = static_cast<__s16>(node.tree.vendorId);
+        info.product = static_cast<__s16>(node.tree.productId);
+        std::memcpy(bytes, &info, sizeof info);
+        answer = {0, 0};
+      }
+      break;
+    case HidrawRequestKind::SetFeature:
+    case HidrawRequestKind::GetFeature:
+      answer = ServeFeature(node, client, request.kind == HidrawRequestKind::SetFeature, bytes, size);
+      break;
+    case HidrawRequestKind::Unknown:
+      break;
+  }
+  umockdev_ioctl_data_unref(argument);
+  return answer;
+}
+
+HidrawTestbed::Answer HidrawTestbed::ServeFeature(Node& node, UMockdevIoctlClient* client, bool set,
+                                                  std::uint8_t* data, std::size_t size) {
+  // A device that does not know the report stalls the control transfer.
+  if (!node.isController || data[0] != kReportId) {
+    return {-1, EPIPE};
+  }
+  if (!ClientIsCurrent(client)) {
+    return {-1, ENODEV};
+  }
+  Answer answer{-1, EPIPE};
+  CommandPacket report{};
+  if (set) {
+    if (size != kPacketSize) {
+      return {-1, EINVAL};
+    }
+    std::copy_n(data, kPacketSize, report.begin());
+    if (controller_.HandleSetFeature(report)) {
+      record_.Append(report);
+      answer = {static_cast<long>(kPacketSize), 0};
+    }
+  } else {
+    report[kPacketReportId] = data[0];
+    if (controller_.HandleGetFeature(report)) {
+      // A shorter buffer takes the start of the report, as the kernel truncates it.
+      const std::size_t count = std::min(size, kPacketSize);
+      std::copy_n(report.begin(), count, data);
+      answer = {static_cast<long>(count), 0};
+    }
+  }
+  // The report may have sent the controller off the bus (a restart into its loader): hidapi sees it at once.
+  const std::lock_guard lock(treeMutex_);
+  FollowControllerLocked();
+  return answer;
+}

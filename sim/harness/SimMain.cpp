@@ -1,0 +1,70 @@
+// velt4on-sim: runs a program against an emulated controller behind the real hidraw stack (umockdev).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/EmulatedController.h"
+#include "sim/harness/ChildProcess.h"
+#include "sim/harness/HarnessOptions.h"
+#include "sim/harness/HidrawTestbed.h"
+#include "sim/harness/ReportRecord.h"
+
+namespace {
+
+std::uint32_t SteadyMilliseconds() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::string PreloadLibrary() {
+  // The library's full path as found when this was built; if it has moved, the loader searches by name.
+  const std::string built = VELT4ON_UMOCKDEV_PRELOAD;
+  return access(built.c_str(), R_OK) == 0 ? built : "libumockdev-preload.so.0";
+}
+
+int Fail(const std::string& message, int code) {
+  std::fprintf(stderr, "velt4on-sim: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HarnessOptions options;
+  std::string message;
+  const int parsed = ParseHarnessOptions(std::vector<std::string>(argv + 1, argv + argc), options, message);
+  if (parsed == kOptionsHelp) {
+    std::fputs(HarnessUsage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed != kOptionsRun) {
+    std::fprintf(stderr, "velt4on-sim: %s\nTry velt4on-sim --help.\n", message.c_str());
+    return kExitUsage;
+  }
+
+  BlockSupervisedSignals();
+
+  ReportRecord record;
+  if (!record.Open(options.recordPath, message)) {
+    return Fail(message, kExitHarnessFailed);
+  }
+  EmulatedController controller(options.controller, SteadyMilliseconds);
+
+  int exitCode = 0;
+  {
+    HidrawTestbed testbed(controller, options, record);
+    if (!testbed.Start(message)) {
+      return Fail(message, kExitHarnessFailed);
+    }
+    ChildProcess child;
+    if (!child.Start(options.program, PreloadedEnvironment(environ, PreloadLibrary()), message, exitCode)) {
+      return Fail(message, exitCode);
+    }
+    exitCode = child.Supervise(options.timeoutSeconds, [&] { testbed.FollowController(); });
+  }
+  record.Finish(controller.FlashImage());
+  return exitCode;
+}

@@ -1,0 +1,219 @@
+// The link on the real hidapi adapter, against the emulated controller behind a fake /dev/hidraw0.
+// Each test runs twice: here it starts velt4on-sim with the options it needs, which runs the same test in a
+// copy of this binary under the preload; that copy talks to the device, and this one checks the record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "SimProcess.h"
+#include "link/CommandExchange.h"
+#include "link/DeviceHandle.h"
+#include "link/DeviceInfo.h"
+#include "link/HidapiTransport.h"
+#include "sim/EmulatedController.h"
+#include "sim/UpdateFileBuilder.h"
+
+namespace {
+
+constexpr double kReplugLimitSeconds = 20;
+
+// The read-info request as it must go on the wire: report id, command 1, 35 zero bytes, Crc8 0x67.
+const std::string kReadInfoRequestHex = "0101" + std::string(70, '0') + "67";
+
+std::string Hex(const std::uint8_t* data, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", data[i]);
+    text += digits;
+  }
+  return text;
+}
+
+LinkResult ReadInfo(DeviceInfo& info) {
+  int length = 0;
+  return ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &length);
+}
+
+// Polls until the controller answers with `name` (it may be away restarting meanwhile).
+bool WaitForController(const std::string& name, DeviceInfo& info) {
+  return WaitUntil([&] { return ReadInfo(info) == LinkOk && info.RawName() == name; }, kReplugLimitSeconds);
+}
+
+class HidrawLink : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (UnderSim()) {
+      NoteTestRanUnderSim();
+      ResetLinkState();
+      SetHidTransport(&hidapi_);
+    }
+  }
+  void TearDown() override {
+    if (UnderSim()) {
+      SetHidTransport(nullptr);
+      ResetDeviceHandleState();
+    }
+  }
+
+  HidapiTransport hidapi_;
+};
+
+TEST_F(HidrawLink, EnumeratesTheControllerWithItsStrings) {
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim({}), 0);
+    return;
+  }
+  ASSERT_EQ(hidapi_.Init(), LinkOk);
+  EXPECT_TRUE(hidapi_.Enumerate(0x1234, 0x5678).empty());
+  const auto entries = hidapi_.Enumerate(ControllerVendorId, ControllerProductId);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].path, "/dev/hidraw0");
+  EXPECT_EQ(entries[0].vendorId, ControllerVendorId);
+  EXPECT_EQ(entries[0].productId, ControllerProductId);
+
+  HidHandle handle = hidapi_.Open(entries[0].path);
+  ASSERT_NE(handle, nullptr);
+  std::u16string manufacturer;
+  std::u16string product;
+  EXPECT_TRUE(hidapi_.GetManufacturerString(handle, manufacturer));
+  EXPECT_TRUE(hidapi_.GetProductString(handle, product));
+  EXPECT_EQ(manufacturer, u"QOR");
+  EXPECT_EQ(product, u"VELT4ON");
+  hidapi_.Close(handle);
+}
+
+TEST_F(HidrawLink, ReadsTheIdentityWithTheExactRequestBytes) {
+  constexpr std::uint32_t kSerial = 4000000001u;
+  constexpr std::uint16_t kApplication = 123;
+  constexpr std::uint16_t kLoader = 7;
+  constexpr std::uint8_t kCode = 9;
+  constexpr std::uint8_t kType = 4;
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunCurrentTestUnderSim({"--serial", std::to_string(kSerial), "--app-version",
+                                      std::to_string(kApplication), "--loader-version",
+                                      std::to_string(kLoader), "--device-code", std::to_string(kCode),
+                                      "--device-type", std::to_string(kType), "--record", record}),
+              0);
+    EXPECT_EQ(ReadLines(record), (std::vector<std::string>{kReadInfoRequestHex, "flash "}));
+    return;
+  }
+  DeviceInfo info;
+  ASSERT_EQ(ReadInfo(info), LinkOk);
+  EXPECT_TRUE(DeviceHandleHeld());
+  EXPECT_EQ(info.SerialNumber(), kSerial);
+  EXPECT_EQ(info.ApplicationVersion(), kApplication);
+  EXPECT_EQ(info.LoaderVersion(), kLoader);
+  EXPECT_EQ(info.DeviceCode(), kCode);
+  EXPECT_EQ(info.DeviceType(), kType);
+  EXPECT_EQ(info.RawName(), kApplicationFirmwareName);
+  EXPECT_EQ(info.bytes[32], 0);
+}
+
+// The hand-over write makes the application restart into its loader: the held handle fails, the bus is empty,
+// and the loader is found again under the same USB identity.
+TEST_F(HidrawLink, RestartIsAnUnplugAndAReplug) {
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim({"--handover", "ack", "--restart-ms", "300"}), 0);
+    return;
+  }
+  DeviceInfo info;
+  ASSERT_EQ(ReadInfo(info), LinkOk);
+  const std::vector<std::uint8_t> block = VersionedImage(32, 200);
+  ASSERT_EQ(WriteCommand(CommandWriteImage, 0, block.data(), block.size()), LinkOk);
+
+  CommandPacket request{};
+  request[kPacketCommand] = CommandReadInfo;
+  SealPacket(request);
+  ASSERT_TRUE(DeviceHandleHeld());
+  EXPECT_EQ(SendReport(request), LinkExchangeFailed);
+  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_TRUE(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty());
+  EXPECT_EQ(OpenDevice(), LinkDisconnected);
+
+  ASSERT_TRUE(WaitForController(ControllerConfig{}.loaderName, info));
+  EXPECT_EQ(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).size(), 1u);
+}
+
+TEST_F(HidrawLink, LoaderStoresTheImageAndBootsIt) {
+  constexpr std::uint16_t kVersion = 321;
+  const std::vector<std::uint8_t> image = VersionedImage(1000, kVersion);
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunCurrentTestUnderSim(
+                  {"--mode", "loader", "--boot-after-ms", "300", "--restart-ms", "200", "--record", record}),
+              0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_GE(lines.size(), 33u);
+    // 31 blocks of 32 bytes and one of 8, at offsets 0, 32, ... 992.
+    for (std::size_t block = 0; block < 32; ++block) {
+      const std::size_t offset = block * 32;
+      const std::size_t length = std::min<std::size_t>(32, image.size() - offset);
+      CommandPacket expected{};
+      expected[kPacketCommand] = CommandWriteImage | kWriteFlag;
+      SetPacketOffset(expected, static_cast<std::uint16_t>(offset));
+      expected[kPacketLength] = static_cast<std::uint8_t>(length);
+      std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                  expected.begin() + kPacketData);
+      SealPacket(expected);
+      EXPECT_EQ(lines[block], Hex(expected.data(), expected.size())) << "block " << block;
+    }
+    EXPECT_EQ(lines.back(), "flash " + Hex(image.data(), image.size()));
+    return;
+  }
+  ASSERT_EQ(WriteBlocks(CommandWriteImage, 0, image.data(), image.size(), 32), LinkOk);
+  DeviceInfo info;
+  ASSERT_TRUE(WaitForController(std::string(kApplicationFirmwareName), info));
+  EXPECT_EQ(info.ApplicationVersion(), kVersion);
+}
+
+TEST_F(HidrawLink, SkipsADeviceWithOtherStringsEnumeratedFirst) {
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim({"--decoy", "QOR,VELT4ON-2"}), 0);
+    return;
+  }
+  ASSERT_EQ(hidapi_.Init(), LinkOk);
+  const auto entries = hidapi_.Enumerate(ControllerVendorId, ControllerProductId);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].path, "/dev/hidraw1");
+  ASSERT_EQ(OpenDevice(), LinkOk);
+  DeviceInfo info;
+  EXPECT_EQ(ReadInfo(info), LinkOk);
+  EXPECT_EQ(info.RawName(), kApplicationFirmwareName);
+}
+
+TEST_F(HidrawLink, FindsNothingOnAnEmptyBus) {
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim({"--no-device"}), 0);
+    return;
+  }
+  ASSERT_EQ(hidapi_.Init(), LinkOk);
+  EXPECT_TRUE(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty());
+  DeviceInfo info;
+  EXPECT_EQ(ReadInfo(info), LinkDisconnected);
+}
+
+// A device with the controller's ids whose strings differ in any way is not the controller.
+class HidrawOtherStrings : public HidrawLink, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(HidrawOtherStrings, AreNotTheController) {
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim(GetParam()), 0);
+    return;
+  }
+  ASSERT_EQ(hidapi_.Init(), LinkOk);
+  EXPECT_EQ(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).size(), 1u);
+  EXPECT_EQ(OpenDevice(), LinkDisconnected);
+  EXPECT_FALSE(DeviceHandleHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, HidrawOtherStrings,
+                         testing::Values(std::vector<std::string>{"--manufacturer", "qor"},
+                                         std::vector<std::string>{"--product", "VELT4ON2"},
+                                         // A Cyrillic capital O: narrowed to '?', it can never match.
+                                         std::vector<std::string>{"--product", "VELT4\xD0\x9EN"}));
+
+}  // namespace
