@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "link/CommandPacket.h"
@@ -13,6 +14,10 @@ struct Crc8Case {
   std::vector<std::uint8_t> bytes;
   std::uint8_t expected;
 };
+
+void PrintTo(const Crc8Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<std::uint8_t> ReadInfoChecksummedBytes() {
   std::vector<std::uint8_t> bytes(kPacketChecksummed, 0);

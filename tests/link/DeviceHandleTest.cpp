@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "LinkTestEnvironment.h"
+#include "SimulatedLink.h"
 #include "link/DeviceHandle.h"
 #include "sim/EmulatedController.h"
 #include "sim/SimTransport.h"
@@ -40,6 +42,10 @@ struct IdentityCase {
   LinkResult expected;
   int used;  // index of the device that takes the reports, -1 for none
 };
+
+void PrintTo(const IdentityCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ControllerIdentity : public DeviceHandleTest, public testing::WithParamInterface<IdentityCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "SimulatedLink.h"
@@ -31,6 +32,10 @@ struct RuleCase {
   LinkResult expected;
   bool ruleApplies;  // the failed transaction counts as done ("Correct error", 20 ms pause)
 };
+
+void PrintTo(const RuleCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ImageWriteRule : public testing::TestWithParam<RuleCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "lang/Language.h"
@@ -12,6 +13,10 @@ struct ResultTextCase {
   std::string russian;
   std::string english;
 };
+
+void PrintTo(const ResultTextCase& c, std::ostream* out) {
+  *out << c.code;
+}
 
 class ResultTexts : public testing::TestWithParam<ResultTextCase> {
  protected:

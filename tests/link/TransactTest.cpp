@@ -74,6 +74,18 @@ TEST_P(ReplyTimeout, EndsOnceOneSecondHasPassedAndLogsNoEmptyReply) {
 // The tick is compared by unsigned difference, so a wait across the counter's wrap behaves the same.
 INSTANTIATE_TEST_SUITE_P(StartTicks, ReplyTimeout, testing::Values(5000u, 0xFFFFFFFFu - 300u));
 
+TEST(Transact, TimesOutAsSoonAs1000MsHavePassed) {
+  ControllerConfig config;
+  config.emptyRepliesBeforeReady = 0xFFFFFFFF;
+  SimulatedLink link(config);
+  link.env.clock.advancePerRead =
+      500;  // the start, then 500 ms, then 1000 ms: the second empty reply ends it
+
+  CommandPacket packet = ResetRequest();
+  EXPECT_EQ(Transact(packet), LinkTimeout);
+  EXPECT_EQ(link.controller.Traffic().gets, 2u);
+}
+
 TEST(Transact, WaitsThroughEmptyRepliesAndLogsTheReplyOnce) {
   ControllerConfig config;
   config.emptyRepliesBeforeReady = 5;

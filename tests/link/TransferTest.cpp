@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "SimulatedLink.h"
@@ -100,6 +101,10 @@ struct AttemptCase {
   std::optional<ReportFault> second;
   LinkResult expected;
 };
+
+void PrintTo(const AttemptCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ReadAttempts : public testing::TestWithParam<AttemptCase> {};
 

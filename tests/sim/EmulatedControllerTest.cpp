@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "sim/EmulatedController.h"
@@ -60,6 +61,10 @@ struct AnswerCase {
   CommandPacket request;
   std::uint8_t status;  // byte 1 of the reply
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ControllerAnswer : public testing::TestWithParam<AnswerCase> {};
 
@@ -144,6 +149,10 @@ struct HandoverCase {
   std::optional<std::uint8_t> status;  // none: the GET fails
 };
 
+void PrintTo(const HandoverCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Handover : public testing::TestWithParam<HandoverCase> {};
 
 TEST_P(Handover, ApplicationRestartsIntoTheLoaderAfterItsDelay) {
@@ -220,6 +229,10 @@ struct ResetCase {
   ControllerMode mode;
   std::uint16_t versionAfter;
 };
+
+void PrintTo(const ResetCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ResetCommand : public testing::TestWithParam<ResetCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct CrcCase {
   std::string bytes;
   std::uint16_t expected;
 };
+
+void PrintTo(const CrcCase& c, std::ostream* out) {
+  *out << '"' << c.bytes << '"';
+}
 
 class ReferenceCrc : public testing::TestWithParam<CrcCase> {};
 
