@@ -1,10 +1,221 @@
 #include "update/UpdateProcedure.h"
 
-// Work in progress: the update procedure is being written in this file.
-void RunUpdate() {}
-LinkResult RunReset() { return LinkOk; }
-LinkResult ReadDeviceConfig(DeviceInfo&) { return LinkOk; }
-std::string ChooseUpdateFile() { return {}; }
-void RememberUpdateDir(const std::string&) {}
-void FlashUpdate() {}
-LinkResult ResetDevice() { return LinkOk; }
+#include <memory>
+
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
+#include "lang/TextFormat.h"
+#include "link/CommandExchange.h"
+#include "link/CommandPacket.h"
+#include "link/DeviceMonitor.h"
+#include "link/LinkHooks.h"
+#include "link/ShellServices.h"
+#include "update/UpdateFile.h"
+
+namespace {
+
+constexpr BilingualText kConfigMessage =
+    BILINGUAL("Ошибка чтения конфигурации устройства\n%s", "Error reading the device configuration\n%s");
+constexpr BilingualText kDeviceBanner = BILINGUAL("**************** Устройство ****************",
+                                                  "******************* Device *******************");
+constexpr BilingualText kDialogMessage =
+    BILINGUAL("Ошибка создания формы диалога", "Failed to create the dialog");
+constexpr BilingualText kDialogTitle =
+    BILINGUAL("Выбор файла обновления прошивки устройства", "The choice of device firmware update file");
+constexpr BilingualText kDeviceMessage =
+    BILINGUAL("Это обновление не для данного устройства", "This update is not for this device");
+constexpr BilingualText kTypeMessage =
+    BILINGUAL("Это обновление не для данного типа устройства", "This update is not for this type of device");
+constexpr BilingualText kSameVersionQuestion =
+    BILINGUAL("Вы пытаетесь загрузить такую же версию как и в устройстве\nПродолжаем?",
+              "Are you trying to download the same version as in the device\nContinue?");
+constexpr BilingualText kOlderVersionQuestion =
+    BILINGUAL("Вы пытаетесь загрузить более старую версию, чем в устройстве\nПродолжаем?",
+              "Are you trying to download an older version than the device\nContinue?");
+constexpr BilingualText kProgressText = BILINGUAL("Обновление программного обеспечения", "Firmware update");
+constexpr BilingualText kFirmwareMessage =
+    BILINGUAL("Ошибка обновления прошивки\n%s", "Failed to update the firmware\n%s");
+constexpr BilingualText kUpdatedNotice =
+    BILINGUAL("Устройство обновлено до версии %u.%02u", "The device is updated to version %u.%02u");
+constexpr BilingualText kResetMessage =
+    BILINGUAL("Ошибка сброса устройства\n%s", "Failed to reset the device\n%s");
+
+constexpr const char* kDirectorySection = "DirectoryProg";
+constexpr const char* kDirectoryKey = "PROG";
+constexpr const char* kUpdateFilter = "*.LDR|*.LDR";
+constexpr const char* kUpdateExtension = "LDR";
+
+constexpr std::size_t kBlockSize = 32;
+// The controller restarting into its loader gets 50 waits of 100 ms to be seen again by the monitor.
+constexpr int kHandoverWaits = 50;
+constexpr std::uint32_t kHandoverWaitMs = 100;
+constexpr int kNoticeClearMs = 3000;
+constexpr int kNoticeBlinkMs = 250;
+
+void ReportFailure(BilingualText message, LinkResult result) {
+  const std::string text = ResultText(result);
+  MessageBoxFmt(kBoxError, SelectText(message), text.c_str());
+}
+
+// The stored path's directory with its trailing separator; empty without one.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of('/');
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// Asks before installing a version that is not newer than the controller's; true: go on.
+bool ConfirmVersion(std::uint16_t deviceVersion, std::uint16_t fileVersion) {
+  if (deviceVersion < fileVersion) {
+    return true;
+  }
+  const BilingualText question = deviceVersion == fileVersion ? kSameVersionQuestion : kOlderVersionQuestion;
+  return MessageBoxFmt(kBoxWarning, "%s", SelectText(question)) == kBoxAnswerYes;
+}
+
+// Asks a controller running its application to restart into its loader by writing the image's first block.
+// When it refuses, the monitor must see it again (now the loader) before the transfer; LinkOk when it may
+// start.
+LinkResult HandOver(const std::uint8_t* image) {
+  const LinkResult result = WriteCommand(CommandWriteImage, 0, image, kBlockSize);
+  if (result == LinkOk) {
+    return LinkOk;
+  }
+  // The monitor announces the controller anew at its next good poll, which is how its return shows.
+  SetDeviceConnected(false);
+  for (int wait = 1; wait <= kHandoverWaits; ++wait) {
+    PumpDelay(kHandoverWaitMs);
+    if (wait < kHandoverWaits && DeviceConnected()) {
+      return LinkOk;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void RunUpdate() {
+  UpdateState& update = Update();
+  const LinkResult result = ReadDeviceConfig(update.UpdateDeviceInfo);
+  if (result != LinkOk) {
+    ReportFailure(kConfigMessage, result);
+    return;
+  }
+  const std::string path = ChooseUpdateFile();
+  if (path.empty()) {
+    return;
+  }
+  // Remembered before the file is opened, so that a rejected file's directory is offered again.
+  RememberUpdateDir(path);
+  if (LoadUpdateFile(path) == 0) {
+    return;
+  }
+  FlashUpdate();
+}
+
+LinkResult RunReset() {
+  const LinkResult result = ResetDevice();
+  if (result != LinkOk) {
+    ReportFailure(kResetMessage, result);
+  }
+  return result;
+}
+
+LinkResult ReadDeviceConfig(DeviceInfo& record) {
+  int received = 0;
+  const LinkResult result =
+      ReadCommand(CommandReadInfo, 0, record.bytes.data(), record.bytes.size(), &received);
+  if (result != LinkOk) {
+    return result;
+  }
+  Shell().ClearLog();
+  LogLine("%s", SelectText(kDeviceBanner));
+  PrintDeviceInfo(record);
+  return LinkOk;
+}
+
+std::string ChooseUpdateFile() {
+  ShellServices& shell = Shell();
+  OpenDialogRequest request;
+  {
+    const std::unique_ptr<SettingsStore> settings = shell.OpenSettings();
+    if (!settings) {
+      return {};
+    }
+    request.initialDirectory = DirectoryOf(settings->ReadString(kDirectorySection, kDirectoryKey, ""));
+  }
+  request.title = SelectText(kDialogTitle);
+  request.filter = kUpdateFilter;
+  request.defaultExtension = kUpdateExtension;
+
+  std::string path;
+  switch (shell.ExecuteOpenDialog(request, path)) {
+    case DialogOutcome::Chosen:
+      return path;
+    case DialogOutcome::NotCreated:
+      MessageBoxFmt(kBoxError, "%s", SelectText(kDialogMessage));
+      return {};
+    case DialogOutcome::Cancelled:
+      break;
+  }
+  return {};
+}
+
+void RememberUpdateDir(const std::string& path) {
+  const std::unique_ptr<SettingsStore> settings = Shell().OpenSettings();
+  if (!settings || path.empty()) {
+    return;
+  }
+  // A path that cannot be stored only costs the next dialog its starting directory; the update goes on.
+  settings->WriteString(kDirectorySection, kDirectoryKey, path);
+}
+
+void FlashUpdate() {
+  const UpdateState& update = Update();
+  const DeviceInfo& device = update.UpdateDeviceInfo;
+  const UpdateHeader& header = update.Header;
+  // Only an accepted file is written; its length bounds every read from the buffer below.
+  const std::int32_t fileLength = update.UpdateFileLength;
+  if (fileLength < static_cast<std::int32_t>(kUpdateFileMinSize) ||
+      fileLength > static_cast<std::int32_t>(kUpdateFileMaxSize)) {
+    return;
+  }
+  if (device.DeviceCode() != header.deviceCode) {
+    MessageBoxFmt(kBoxError, "%s", SelectText(kDeviceMessage));
+    return;
+  }
+  if (device.DeviceType() != header.deviceType) {
+    MessageBoxFmt(kBoxError, "%s", SelectText(kTypeMessage));
+    return;
+  }
+  if (!ConfirmVersion(device.ApplicationVersion(), header.applicationVersion)) {
+    return;
+  }
+
+  const int imageLength = fileLength - static_cast<int>(kUpdateFileMinSize);
+  Shell().ProgressStart(imageLength, SelectText(kProgressText));
+
+  const std::uint8_t* image = update.UpdateFileBuffer.data() + kUpdateHeaderSize;
+  if (device.RawName() == kApplicationFirmwareName) {
+    const LinkResult result = HandOver(image);
+    if (result != LinkOk) {
+      ReportFailure(kFirmwareMessage, result);
+      return;
+    }
+  }
+
+  // L + 32 bytes: the image, then the file's checksum and the 30 zero bytes that the buffer holds behind it.
+  const std::size_t transferSize = static_cast<std::size_t>(imageLength) + kBlockSize;
+  const LinkResult result = WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize);
+  if (result != LinkOk) {
+    ReportFailure(kFirmwareMessage, result);
+    return;
+  }
+
+  const unsigned version = header.applicationVersion;
+  Shell().ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
+                     FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
+}
+
+LinkResult ResetDevice() {
+  return WriteCommand(CommandReset, 0, nullptr, 0);
+}

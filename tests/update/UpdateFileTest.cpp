@@ -13,6 +13,7 @@
 
 #include "LinkTestEnvironment.h"
 #include "lang/Language.h"
+#include "sim/UpdateFileBuilder.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ std::uint16_t BitwiseStep(std::uint8_t byte, std::uint16_t crc) {
   return crc;
 }
 
-std::uint16_t BitwiseCrc16(const Bytes& data) {
-  std::uint16_t crc = 0;
-  for (const std::uint8_t byte : data) {
-    crc = BitwiseStep(byte, crc);
-  }
-  return crc;
-}
-
 Bytes Ascii(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
@@ -47,7 +40,7 @@ TEST(Crc16Test, GivesThePublishedCheckValues) {
   EXPECT_EQ(Crc16(abc.data(), abc.size()), 0x9DD6);
 }
 
-TEST(Crc16Test, StepAgreesWithTheBitwiseAlgorithmForEveryByteAndRegister) {
+TEST(Crc16Test, StepAgreesWithTheBitwiseAlgorithm) {
   for (unsigned crc = 0; crc <= 0xFFFF; crc += 0x0101) {
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
       const auto b = static_cast<std::uint8_t>(byte);
@@ -59,27 +52,16 @@ TEST(Crc16Test, StepAgreesWithTheBitwiseAlgorithmForEveryByteAndRegister) {
   for (std::size_t i = 0; i < image.size(); ++i) {
     image[i] = static_cast<std::uint8_t>(i * 37 + (i >> 7));
   }
-  EXPECT_EQ(Crc16(image.data(), image.size()), BitwiseCrc16(image));
+  EXPECT_EQ(Crc16(image.data(), image.size()), ReferenceCrc16Xmodem(image.data(), image.size()));
 }
 
-// An update file: header, image, checksum low byte first.
 Bytes MakeUpdateFile(std::uint32_t serial, std::uint16_t version, std::size_t imageLength,
                      std::uint8_t deviceCode = 7, std::uint8_t deviceType = 2) {
-  Bytes file = {static_cast<std::uint8_t>(serial),
-                static_cast<std::uint8_t>(serial >> 8),
-                static_cast<std::uint8_t>(serial >> 16),
-                static_cast<std::uint8_t>(serial >> 24),
-                static_cast<std::uint8_t>(version),
-                static_cast<std::uint8_t>(version >> 8),
-                deviceCode,
-                deviceType};
-  for (std::size_t i = 0; i < imageLength; ++i) {
-    file.push_back(static_cast<std::uint8_t>(0x5A + i * 13));
-  }
-  const std::uint16_t crc = BitwiseCrc16(file);
-  file.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  file.push_back(static_cast<std::uint8_t>(crc >> 8));
-  return file;
+  UpdateFileBuilder builder = UpdateFileBuilder::ForVersion(version, imageLength);
+  builder.serialNumber = serial;
+  builder.deviceCode = deviceCode;
+  builder.deviceType = deviceType;
+  return builder.Build();
 }
 
 class LoadUpdateFileTest : public ::testing::Test {

@@ -1,0 +1,152 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "UpdateRig.h"
+#include "update/UpdateProcedure.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::size_t kImageLength = 256;
+constexpr std::size_t kTransferBlocks = kImageLength / 32 + 1;
+
+// A controller that calls itself by the application's name but takes the image like its loader: it
+// acknowledges the first block and is updated directly.
+ControllerConfig AcknowledgingApplication() {
+  ControllerConfig config = Loader(100);
+  config.loaderName = std::string(kApplicationFirmwareName);
+  return config;
+}
+
+struct HandoverCase {
+  const char* name;
+  ControllerConfig config;
+  const char* failure;  // nullptr: the update succeeds
+  bool waitsForTheLoader;
+};
+
+class Handover : public ::testing::TestWithParam<HandoverCase> {};
+
+TEST_P(Handover, HandsTheApplicationOverToItsLoader) {
+  const HandoverCase& c = GetParam();
+  UpdateRig rig(c.config);
+  rig.Connect();
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, kImageLength);
+  rig.Choose(rig.Write("fw.LDR", file));
+  const int clearsBefore = rig.env.shell.logClears;
+  const std::uint32_t start = rig.env.clock.now;
+
+  RunUpdate();
+
+  const std::uint32_t elapsed = rig.env.clock.now - start;
+  const RecordingShell& shell = rig.env.shell;
+  const std::vector<CommandPacket> writes = rig.ImageWrites();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(PacketOffset(writes[0]), 0);
+  EXPECT_EQ(writes[0][kPacketLength], 32);
+
+  if (c.waitsForTheLoader) {
+    // The monitor announced the controller anew, now running its loader, before the transfer began.
+    EXPECT_GE(elapsed, c.config.restartAwayMs);
+    EXPECT_EQ(shell.logClears, clearsBefore + 2);
+    ASSERT_GE(shell.log.size(), 2u);
+    EXPECT_EQ(shell.log[0], "******** Controller is connected *************");
+    EXPECT_EQ(shell.log[1], "Controller          \"QOR-NOVRA-BOOT\"");
+  } else {
+    // Only the update's own clearing of the log: no reconnection, and no time spent waiting for one.
+    EXPECT_LT(elapsed, 2000u);
+    EXPECT_EQ(shell.logClears, clearsBefore + 1);
+  }
+
+  if (c.failure == nullptr) {
+    EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+    EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
+    // The first block goes twice: alone for the hand-over, then again at the head of the transfer.
+    ASSERT_EQ(writes.size(), 1 + kTransferBlocks);
+    EXPECT_EQ(PacketOffset(writes[1]), 0);
+    EXPECT_TRUE(std::equal(writes[0].begin() + kPacketData, writes[0].begin() + kPacketChecksum,
+                           writes[1].begin() + kPacketData));
+    EXPECT_EQ(shell.notices.size(), 1u);
+  } else {
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].kind, kBoxError);
+    EXPECT_EQ(shell.boxes[0].text, c.failure);
+    EXPECT_THAT(shell.notices, IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, Handover,
+    ::testing::Values(
+        HandoverCase{"Acknowledged", AcknowledgingApplication(), nullptr, false},
+        HandoverCase{"RefusedAndBackInTheLoader", Application(HandoverStyle::Refuse, 2500), nullptr, true},
+        // Gone without an answer: the write counts as done and the transfer starts at once, here into a
+        // loader that is already back.
+        HandoverCase{"DroppedAndBackAtOnce", Application(HandoverStyle::Drop, 0), nullptr, false},
+        // Still restarting when the transfer starts: the first block that cannot reach it stops the update.
+        HandoverCase{"DroppedAndStillAway", Application(HandoverStyle::Drop, 2500),
+                     "Failed to update the firmware\nController is disconnected", false},
+        HandoverCase{"AcknowledgedAndRestarting", Application(HandoverStyle::Acknowledge, 2500),
+                     "Failed to update the firmware\nController is disconnected", false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
+  UpdateRig rig(Application(HandoverStyle::Refuse, 600000));
+  rig.Connect();
+  rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, kImageLength)));
+  const std::uint32_t start = rig.env.clock.now;
+
+  RunUpdate();
+
+  const std::uint32_t elapsed = rig.env.clock.now - start;
+  EXPECT_GE(elapsed, 5000u);
+  EXPECT_LT(elapsed, 5300u);
+  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
+  EXPECT_EQ(rig.ImageWrites().size(), 1u);
+  EXPECT_EQ(rig.env.shell.gaugeTotal, static_cast<int>(kImageLength));
+  EXPECT_THAT(rig.env.shell.notices, IsEmpty());
+}
+
+struct LastLookCase {
+  int wait;  // the wait after which the controller counts as connected again
+  const char* message;
+};
+
+class HandoverLastLook : public ::testing::TestWithParam<LastLookCase> {};
+
+// The flag is looked at after the waits 1 to 49 only. Here the test sets it in place of the monitor (whose
+// timer is off), at the end of a chosen wait; the controller itself stays away, so going on ends at the
+// transfer's first block that finds no controller.
+TEST_P(HandoverLastLook, LooksForTheControllerAfterTheWaitsOneToFortyNine) {
+  const LastLookCase& c = GetParam();
+  UpdateRig rig(Application(HandoverStyle::Refuse, 600000));
+  rig.Connect();
+  rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, kImageLength)));
+  rig.env.runPollTimer = false;
+  const int passesBefore = rig.env.eventPasses;
+  // Each 100 ms wait ends with one pass of the event loop; nothing else in the update runs one before them.
+  rig.env.onEvents = [&](bool) {
+    if (rig.env.eventPasses - passesBefore == c.wait) {
+      SetDeviceConnected(true);
+    }
+  };
+
+  RunUpdate();
+
+  EXPECT_THAT(rig.BoxTexts(), ElementsAre(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, HandoverLastLook,
+    ::testing::Values(LastLookCase{1, "Failed to update the firmware\nController is disconnected"},
+                      LastLookCase{49, "Failed to update the firmware\nController is disconnected"},
+                      LastLookCase{50, "Failed to update the firmware\nFailed result"}),
+    [](const auto& testCase) { return "Wait" + std::to_string(testCase.param.wait); });
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "update/UpdateProcedure.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "UpdateRig.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* kProgressText = "Firmware update";
+
+struct TransferCase {
+  std::size_t imageLength;
+  std::size_t blocks;
+  std::size_t lastBlock;
+};
+
+class UpdateTransfer : public ::testing::TestWithParam<TransferCase> {};
+
+// The image goes out in 32-byte blocks from offset 0, followed by the file's checksum and the 30 zero bytes
+// behind the file; the gauge counts the image's bytes and the success notice blinks the new version.
+TEST_P(UpdateTransfer, LeavesImageChecksumAndZerosInTheLoadersFlash) {
+  const TransferCase& c = GetParam();
+  UpdateRig rig(Loader(100));
+  rig.Connect();
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, c.imageLength);
+  rig.Choose(rig.Write("fw.LDR", file));
+
+  RunUpdate();
+
+  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
+  const std::vector<CommandPacket> writes = rig.ImageWrites();
+  ASSERT_EQ(writes.size(), c.blocks);
+  std::vector<int> blockLengths;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(PacketOffset(writes[i]), i * 32) << "block " << i;
+    blockLengths.push_back(writes[i][kPacketLength]);
+  }
+  EXPECT_EQ(blockLengths.back(), static_cast<int>(c.lastBlock));
+
+  const RecordingShell& shell = rig.env.shell;
+  EXPECT_EQ(shell.gaugeTotal, static_cast<int>(c.imageLength));
+  EXPECT_EQ(shell.progressSteps, blockLengths);
+  EXPECT_EQ(shell.progressStatusText, kProgressText);
+  ASSERT_EQ(shell.notices.size(), 1u);
+  EXPECT_EQ(shell.notices[0].clearAfterMs, 3000);
+  EXPECT_EQ(shell.notices[0].blinkIntervalMs, 250);
+  EXPECT_EQ(shell.notices[0].text, "The device is updated to version 1.23");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSizes, UpdateTransfer,
+                         ::testing::Values(TransferCase{1024, 33, 32},  // file of 1034 bytes
+                                           TransferCase{1034, 34, 10},  // 1044 bytes
+                                           TransferCase{0, 1, 32},      // 10 bytes: header and checksum
+                                           TransferCase{8182, 257, 22}  // 8192 bytes
+                                           ),
+                         [](const auto& testCase) {
+                           return "Image" + std::to_string(testCase.param.imageLength);
+                         });
+
+TEST(UpdateProcedure, SendsZerosBehindAShortFileAfterALongerOne) {
+  UpdateRig rig(Loader(100));
+  rig.Connect();
+  rig.Choose(rig.Write("long.LDR", UpdateFileBuilder::ForVersion(200, 2048)));
+  RunUpdate();
+  const UpdateFileBuilder shorter = UpdateFileBuilder::ForVersion(201, 1024);
+  rig.Choose(rig.Write("short.LDR", shorter));
+  RunUpdate();
+
+  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  const std::vector<std::uint8_t> expected = ExpectedFlash(shorter.Build());
+  const std::vector<std::uint8_t> flash = rig.controller.FlashImage();
+  ASSERT_GE(flash.size(), expected.size());
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+      expected);
+}
+
+TEST(UpdateProcedure, LogsTheControllerAndThenTheFile) {
+  UpdateRig rig(Loader(100));
+  rig.Connect();
+  rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, 64)));
+
+  RunUpdate();
+
+  EXPECT_THAT(
+      rig.env.shell.log,
+      ElementsAre("******************* Device *******************", "Controller          \"QOR-NOVRA-BOOT\"",
+                  "The serial number   100200", "Boot version        1.05", "Application version 1.00",
+                  "******************* Update *******************", "The update file           \"fw.LDR\"",
+                  "Application version       1.23"));
+}
+
+struct VersionCase {
+  const char* name;
+  std::uint16_t controllerVersion;
+  std::uint16_t fileVersion;
+  const char* question;  // nullptr: none
+  int answer;
+  bool transfers;
+};
+
+constexpr const char* kSameVersion =
+    "Are you trying to download the same version as in the device\nContinue?";
+constexpr const char* kOlderVersion =
+    "Are you trying to download an older version than the device\nContinue?";
+
+class UpdateVersionCheck : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(UpdateVersionCheck, AsksBeforeInstallingAVersionThatIsNotNewer) {
+  const VersionCase& c = GetParam();
+  UpdateRig rig(Loader(c.controllerVersion));
+  rig.Connect();
+  rig.env.shell.boxAnswers.push_back(c.answer);
+  rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(c.fileVersion, 64)));
+
+  RunUpdate();
+
+  const RecordingShell& shell = rig.env.shell;
+  if (c.question == nullptr) {
+    EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  } else {
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].kind, kBoxWarning);
+    EXPECT_EQ(shell.boxes[0].text, c.question);
+  }
+  if (c.transfers) {
+    EXPECT_EQ(rig.ImageWrites().size(), 3u);
+    EXPECT_EQ(shell.notices.size(), 1u);
+  } else {
+    // Stopped before the gauge appeared.
+    EXPECT_THAT(rig.ImageWrites(), IsEmpty());
+    EXPECT_THAT(shell.progressStatusText, IsEmpty());
+    EXPECT_FALSE(shell.gaugeVisible);
+    EXPECT_THAT(shell.notices, IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, UpdateVersionCheck,
+    ::testing::Values(VersionCase{"SameNo", 200, 200, kSameVersion, kBoxAnswerNo, false},
+                      VersionCase{"SameYes", 200, 200, kSameVersion, kBoxAnswerYes, true},
+                      VersionCase{"SameOk", 200, 200, kSameVersion, kBoxAnswerOk, false},
+                      VersionCase{"OlderNo", 200, 199, kOlderVersion, kBoxAnswerNo, false},
+                      VersionCase{"OlderYes", 200, 199, kOlderVersion, kBoxAnswerYes, true},
+                      VersionCase{"Newer", 199, 200, nullptr, 0, true},
+                      VersionCase{"NoApplicationYet", 0, 1, nullptr, 0, true},
+                      VersionCase{"NoApplicationAndVersionZero", 0, 0, kSameVersion, kBoxAnswerNo, false},
+                      VersionCase{"ComparedUnsigned", 0x7FFF, 0x8000, nullptr, 0, true}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct MismatchCase {
+  const char* name;
+  std::uint8_t deviceCode;
+  std::uint8_t deviceType;
+  const char* message;
+};
+
+class UpdateDeviceCheck : public ::testing::TestWithParam<MismatchCase> {};
+
+// The file's code and type must be the controller's (7 and 2); the mismatch is told before any question.
+TEST_P(UpdateDeviceCheck, RejectsAFileForAnotherDevice) {
+  const MismatchCase& c = GetParam();
+  UpdateRig rig(Loader(100));
+  rig.Connect();
+  UpdateFileBuilder file = UpdateFileBuilder::ForVersion(100, 64);
+  file.deviceCode = c.deviceCode;
+  file.deviceType = c.deviceType;
+  rig.Choose(rig.Write("fw.LDR", file));
+
+  RunUpdate();
+
+  ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
+  EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);
+  EXPECT_EQ(rig.env.shell.boxes[0].text, c.message);
+  EXPECT_THAT(rig.ImageWrites(), IsEmpty());
+  EXPECT_THAT(rig.env.shell.progressStatusText, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Identity, UpdateDeviceCheck,
+                         ::testing::Values(MismatchCase{"Code", 8, 2, "This update is not for this device"},
+                                           MismatchCase{"Type", 7, 3,
+                                                        "This update is not for this type of device"},
+                                           MismatchCase{"Both", 6, 1, "This update is not for this device"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
+  for (const std::uint32_t serial : {0u, 100200u}) {
+    UpdateRig rig(Loader(100));
+    rig.Connect();
+    UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, 64);
+    file.serialNumber = serial;
+    rig.Choose(rig.Write("fw.LDR", file));
+    RunUpdate();
+    EXPECT_THAT(rig.BoxTexts(), IsEmpty()) << serial;
+    EXPECT_EQ(rig.env.shell.notices.size(), 1u) << serial;
+  }
+
+  UpdateRig rig(Loader(100));
+  rig.Connect();
+  UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, 64);
+  file.serialNumber = 100201;
+  rig.Choose(rig.Write("other.LDR", file));
+  RunUpdate();
+  EXPECT_THAT(rig.BoxTexts(), ElementsAre("No update for this serial number"));
+  ASSERT_GE(rig.env.shell.log.size(), 3u);
+  EXPECT_EQ(rig.env.shell.log.back(), "Application version       1.23");
+  EXPECT_THAT(rig.ImageWrites(), IsEmpty());
+}
+
+struct UnplugCase {
+  const char* name;
+  ReportFault fault;
+  const char* message;
+};
+
+class UpdateUnplugged : public ::testing::TestWithParam<UnplugCase> {};
+
+// Once the controller is gone, the next block cannot reach it: the update stops with the firmware message and
+// the link's text, and shows no success notice. The blocks written before stay written.
+TEST_P(UpdateUnplugged, StopsWithTheFirmwareMessage) {
+  const UnplugCase& c = GetParam();
+  UpdateRig rig(Loader(100));
+  rig.Connect();
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, 1024);
+  rig.Choose(rig.Write("fw.LDR", file));
+  // Report 1 of the update reads the identity; the tenth block follows nine blocks.
+  const auto reportsSoFar = static_cast<std::uint32_t>(rig.controller.Traffic().sets);
+  rig.controller.InjectFault(reportsSoFar + 1 + 10, c.fault);
+
+  RunUpdate();
+
+  ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
+  EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);
+  EXPECT_EQ(rig.env.shell.boxes[0].text, c.message);
+  EXPECT_THAT(rig.env.shell.notices, IsEmpty());
+  const std::vector<std::uint8_t> expected = ExpectedFlash(file.Build());
+  const std::vector<std::uint8_t> flash = rig.controller.FlashImage();
+  ASSERT_GE(flash.size(), 9u * 32);
+  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 9 * 32, expected.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unplug, UpdateUnplugged,
+    ::testing::Values(
+        // The send of block 10 fails: that write counts as done, block 11 finds no controller.
+        UnplugCase{"BeforeABlock", ReportFault::UnplugBefore,
+                   "Failed to update the firmware\nController is disconnected"},
+        // Block 10 is taken but never answered.
+        UnplugCase{"InsteadOfAnAnswer", ReportFault::UnplugAfter,
+                   "Failed to update the firmware\nFailed to communicate with the controller"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
