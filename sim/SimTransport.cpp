@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-SimTransport::~SimTransport() = default;
+SimTransport::~SimTransport() {
+  // A fixture may destroy the bus before it uninstalls it: drop the link's handle while it is still valid.
+  if (CurrentHidTransport() == this) {
+    SetHidTransport(nullptr);
+  }
+}
 
 void SimTransport::AddDevice(SimDeviceSpec spec, EmulatedController controller) {
   devices_.push_back({std::move(spec), std::move(controller)});

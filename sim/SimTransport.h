@@ -24,7 +24,8 @@ struct SimDeviceSpec {
 };
 
 // The in-process HID stack: a bus of emulated devices, each backed by an EmulatedController (shared with the
-// test, which keeps its own copy to inject faults and read back what arrived). Single-threaded.
+// test, which keeps its own copy to inject faults and read back what arrived). Single-threaded. Destroying it
+// while it is installed uninstalls it first.
 class SimTransport final : public HidTransport {
  public:
   SimTransport() = default;

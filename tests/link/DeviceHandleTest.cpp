@@ -185,6 +185,18 @@ TEST_F(DeviceHandleTest, UnpluggedControllerFailsThenIsMissingUntilPluggedAgain)
   EXPECT_EQ(controller.ReceivedReports().size(), 1u);
 }
 
+TEST(SimTransport, DestroyedWhileInstalledDropsTheHandleFirst) {
+  LinkTestEnvironment env;
+  {
+    SimTransport bus;
+    bus.AddDevice({.path = "a"}, EmulatedController({}, [&env] { return env.clock.now; }));
+    SetHidTransport(&bus);
+    ASSERT_EQ(OpenDevice(), LinkOk);
+  }
+  EXPECT_EQ(CurrentHidTransport(), nullptr);
+  EXPECT_FALSE(DeviceHandleHeld());
+}
+
 TEST(NarrowDeviceString, KeepsUnitsBelow256AndStopsAtZero) {
   EXPECT_EQ(NarrowDeviceString(u"QOR"), "QOR");
   EXPECT_EQ(NarrowDeviceString(u"\u00FF\u0100\u0134"), "\xFF??");
