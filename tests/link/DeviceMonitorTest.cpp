@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LinkTestEnvironment.h"
+#include "lang/Language.h"
+#include "link/CommandExchange.h"
+#include "link/DeviceHandle.h"
+#include "link/DeviceMonitor.h"
+#include "sim/EmulatedController.h"
+#include "sim/SimTransport.h"
+
+namespace {
+
+const std::string kConnectRu = "********** Контроллер подключен *********";
+const std::string kConnectEn = "******** Controller is connected *************";
+const std::string kDisconnectRu = "********** Контроллер отключен **********";
+const std::string kDisconnectEn = "******** Controller is disconnected **********";
+
+std::size_t CodePoints(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) {
+    count += (c & 0xC0) != 0x80;
+  }
+  return count;
+}
+
+ControllerConfig LoaderConfig() {
+  ControllerConfig config;
+  config.mode = ControllerMode::Loader;
+  config.loaderName = "QOR-NOVRA-BOOT";
+  config.serialNumber = 123456;
+  config.loaderVersion = 105;
+  config.applicationVersion = 123;
+  return config;
+}
+
+class DeviceMonitorTest : public testing::Test {
+ protected:
+  LinkTestEnvironment env;
+  SimTransport transport;
+
+  void SetUp() override {
+    env.runPollTimer = false;  // the tests drive the poll timer's ticks themselves
+    SetHidTransport(&transport);
+    env.shell.log = {"a line written before"};
+  }
+
+  EmulatedController Attach(const ControllerConfig& config) {
+    EmulatedController controller(config, [this] { return env.clock.now; });
+    transport.AddDevice(SimDeviceSpec{"/dev/hidraw0"}, controller);
+    return controller;
+  }
+};
+
+TEST_F(DeviceMonitorTest, BannersHaveTheirFixedWidths) {
+  EXPECT_EQ(CodePoints(kConnectRu), 41u);
+  EXPECT_EQ(CodePoints(kDisconnectRu), 41u);
+  EXPECT_EQ(CodePoints(kConnectEn), 46u);
+  EXPECT_EQ(CodePoints(kDisconnectEn), 46u);
+}
+
+TEST_F(DeviceMonitorTest, NoControllerShowsTheResultTextAndLeavesTheLogAlone) {
+  for (const auto& [language, expected] : std::vector<std::pair<int, std::string>>{
+           {0, "Контроллер отключен"}, {1, "Controller is disconnected"}}) {
+    SetLanguageIndex(language);
+    EXPECT_EQ(PollDevice(), LinkDisconnected);
+    EXPECT_EQ(env.shell.statusText, expected);
+    EXPECT_EQ(env.shell.log, std::vector<std::string>{"a line written before"});
+    EXPECT_EQ(env.shell.logClears, 0);
+    EXPECT_FALSE(DeviceConnected());
+    EXPECT_TRUE(env.shell.pollTimerEnabled);
+    EXPECT_EQ(Link().PollHoldOff, 0);
+  }
+}
+
+TEST_F(DeviceMonitorTest, ConnectAnnouncesTheControllerInBothLanguages) {
+  Attach(LoaderConfig());
+  PollDevice();
+  EXPECT_EQ(env.shell.log, (std::vector<std::string>{kConnectRu, "Контроллер        \"QOR-NOVRA-BOOT\"",
+                                                     "Серийный номер    123456", "Версия загрузчика 1.05",
+                                                     "Версия приложения 1.23"}));
+  EXPECT_EQ(env.shell.statusText, "Контроллер \"QOR-NOVRA-BOOT\" подключен");
+  EXPECT_TRUE(DeviceConnected());
+  EXPECT_TRUE(env.shell.buttonsEnabled);
+
+  // A language switch clears the flag; the next poll greets the controller again, in English.
+  SetLanguageIndex(1);
+  SetDeviceConnected(false);
+  PollDevice();
+  EXPECT_EQ(env.shell.logClears, 2);
+  EXPECT_EQ(env.shell.log, (std::vector<std::string>{kConnectEn, "Controller          \"QOR-NOVRA-BOOT\"",
+                                                     "The serial number   123456", "Boot version        1.05",
+                                                     "Application version 1.23"}));
+  EXPECT_EQ(env.shell.statusText, "Controller \"QOR-NOVRA-BOOT\" is connected");
+}
+
+TEST_F(DeviceMonitorTest, LaterPollsCycleTheDots) {
+  Attach(LoaderConfig());
+  PollDevice();
+  std::vector<std::size_t> dots;
+  for (int i = 0; i < 13; ++i) {
+    PollDevice();
+    const std::string& status = env.shell.statusText;
+    dots.push_back(status.size() - status.find_last_not_of('.') - 1);
+  }
+  EXPECT_EQ(dots, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1, 2}));
+  EXPECT_EQ(env.shell.logClears, 1);  // the connection lasts: no new greeting
+}
+
+TEST_F(DeviceMonitorTest, UnplugAppendsTheDisconnectBannerAndDisablesTheButtons) {
+  EmulatedController controller = Attach(LoaderConfig());
+  SetLanguageIndex(1);
+  PollDevice();
+  controller.Unplug();
+  EXPECT_EQ(PollDevice(), LinkDisconnected);
+  ASSERT_EQ(env.shell.log.size(), 6u);
+  EXPECT_EQ(env.shell.log.front(), kConnectEn);
+  EXPECT_EQ(env.shell.log.back(), kDisconnectEn);
+  EXPECT_EQ(env.shell.statusText, "Controller is disconnected");
+  EXPECT_FALSE(DeviceConnected());
+  EXPECT_FALSE(env.shell.buttonsEnabled);
+
+  // Still away: only the status text is refreshed.
+  PollDevice();
+  EXPECT_EQ(env.shell.log.size(), 6u);
+
+  // Back: greeted again.
+  controller.Plug();
+  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(env.shell.log.front(), kConnectEn);
+  EXPECT_TRUE(env.shell.buttonsEnabled);
+}
+
+TEST_F(DeviceMonitorTest, ClearedFlagWithTheControllerGoneGivesNoDisconnectBanner) {
+  EmulatedController controller = Attach(LoaderConfig());
+  PollDevice();
+  SetDeviceConnected(false);
+  controller.Unplug();
+  PollDevice();
+  EXPECT_EQ(env.shell.log.size(), 5u);
+  EXPECT_EQ(env.shell.buttonCalls.size(), 1u);  // only the connect transition touched the buttons
+}
+
+struct IdentityCase {
+  std::uint16_t application;
+  std::uint32_t serial;
+  std::uint16_t loader;
+  const char* applicationLine;
+  const char* serialLine;
+  const char* loaderLine;
+};
+
+TEST_F(DeviceMonitorTest, IdentityLinesPrintVersionsWithTwoDecimalsAndSerialsInFull) {
+  SetLanguageIndex(1);
+  const IdentityCase cases[] = {
+      {0, 1, 100, "Application version (application is not loaded)", "The serial number   1",
+       "Boot version        1.00"},
+      {7, 4294967295u, 7, "Application version 0.07", "The serial number   4294967295",
+       "Boot version        0.07"},
+      {1000, 0, 65535, "Application version 10.00", "The serial number   0", "Boot version        655.35"},
+  };
+  for (const IdentityCase& c : cases) {
+    DeviceInfo record;
+    record.SetApplicationVersion(c.application);
+    record.SetSerialNumber(c.serial);
+    record.SetLoaderVersion(c.loader);
+    record.SetName("N");
+    env.shell.log.clear();
+    PrintDeviceInfo(record);
+    EXPECT_EQ(env.shell.log, (std::vector<std::string>{"Controller          \"N\"", c.serialLine,
+                                                       c.loaderLine, c.applicationLine}));
+  }
+  SetLanguageIndex(0);
+  env.shell.log.clear();
+  PrintDeviceInfo(DeviceInfo{});
+  EXPECT_EQ(env.shell.log.back(), "Версия приложения (Приложение не загружено)");
+}
+
+TEST_F(DeviceMonitorTest, AcceptedReplyWithoutDataAnnouncesAnEmptyRecord) {
+  EmulatedController controller = Attach(LoaderConfig());
+  controller.InjectFault(1, ReportFault::StatusDone);
+  SetLanguageIndex(1);
+  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(env.shell.log, (std::vector<std::string>{kConnectEn, "Controller          \"\"",
+                                                     "The serial number   0", "Boot version        0.00",
+                                                     "Application version (application is not loaded)"}));
+}
+
+TEST_F(DeviceMonitorTest, NamesShowEightBitTextWithoutBreakingTheLine) {
+  ControllerConfig config = LoaderConfig();
+  config.loaderName = "\xCA\xEE\xED\xF2\x01\x0A\x98Z";  // "Конт", two control bytes, an unassigned byte, "Z"
+  Attach(config);
+  PollDevice();
+  EXPECT_EQ(env.shell.log[1], "Контроллер        \"Конт???Z\"");
+  EXPECT_EQ(env.shell.statusText, "Контроллер \"Конт???Z\" подключен");
+}
+
+TEST_F(DeviceMonitorTest, CommandsHoldThePollOffForTenTicks) {
+  EmulatedController controller = Attach(LoaderConfig());
+  PollDevice();
+  controller.ClearReceivedReports();
+  DeviceInfo record;
+  ReadCommand(CommandReadInfo, 0, record.bytes.data(), record.bytes.size(), nullptr);
+  const std::size_t afterCommand = controller.ReceivedReports().size();
+  EXPECT_EQ(Link().PollHoldOff, 10);
+  for (int tick = 0; tick < 10; ++tick) {
+    TimerQORNOVRATOUCHTestTimer();
+  }
+  EXPECT_EQ(controller.ReceivedReports().size(), afterCommand);
+  env.shell.gaugeVisible = true;
+  TimerQORNOVRATOUCHTestTimer();
+  EXPECT_EQ(controller.ReceivedReports().size(), afterCommand + 1);
+  EXPECT_FALSE(env.shell.gaugeVisible);  // the poll hides the gauge first
+}
+
+TEST_F(DeviceMonitorTest, APollNeverStartsInsideAnother) {
+  EmulatedController controller = Attach(LoaderConfig());
+  env.runPollTimer = true;
+  env.shell.pollTimerEnabled = true;
+  // The first receive fails, which processes events with the poll timer long overdue.
+  controller.InjectFault(1, ReportFault::FailGet);
+  env.clock.now += 10000;
+  int nestedPolls = 0;
+  env.onEvents = [&](bool) { nestedPolls += env.shell.pollTimerEnabled ? 1 : 0; };
+  EXPECT_EQ(PollDevice(), LinkOk);  // the second attempt finds the controller again
+  EXPECT_EQ(nestedPolls, 0);
+  EXPECT_EQ(controller.ReceivedReports().size(), 2u);
+  EXPECT_TRUE(env.shell.pollTimerEnabled);
+}
+
+}  // namespace
