@@ -57,9 +57,15 @@ void ReportFailure(BilingualText message, LinkResult result) {
   MessageBoxFmt(kBoxError, SelectText(message), text.c_str());
 }
 
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 // The stored path's directory with its trailing separator; empty without one.
 std::string DirectoryOf(const std::string& path) {
-  const std::size_t separator = path.find_last_of('/');
+  const std::size_t separator = path.find_last_of(kPathSeparators);
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
