@@ -197,11 +197,16 @@ TEST_F(HidrawLink, FindsNothingOnAnEmptyBus) {
 }
 
 // A device with the controller's ids whose strings differ in any way is not the controller.
-class HidrawOtherStrings : public HidrawLink, public testing::WithParamInterface<std::vector<std::string>> {};
+struct OtherStrings {
+  const char* name;
+  std::vector<std::string> harnessOptions;
+};
+
+class HidrawOtherStrings : public HidrawLink, public testing::WithParamInterface<OtherStrings> {};
 
 TEST_P(HidrawOtherStrings, AreNotTheController) {
   if (!UnderSim()) {
-    EXPECT_EQ(RunCurrentTestUnderSim(GetParam()), 0);
+    EXPECT_EQ(RunCurrentTestUnderSim(GetParam().harnessOptions), 0);
     return;
   }
   ASSERT_EQ(hidapi_.Init(), LinkOk);
@@ -210,10 +215,12 @@ TEST_P(HidrawOtherStrings, AreNotTheController) {
   EXPECT_FALSE(DeviceHandleHeld());
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, HidrawOtherStrings,
-                         testing::Values(std::vector<std::string>{"--manufacturer", "qor"},
-                                         std::vector<std::string>{"--product", "VELT4ON2"},
-                                         // A Cyrillic capital O: narrowed to '?', it can never match.
-                                         std::vector<std::string>{"--product", "VELT4\xD0\x9EN"}));
+INSTANTIATE_TEST_SUITE_P(
+    Strings, HidrawOtherStrings,
+    testing::Values(OtherStrings{"ManufacturerInOtherCase", {"--manufacturer", "qor"}},
+                    OtherStrings{"LongerProduct", {"--product", "VELT4ON2"}},
+                    // A Cyrillic capital O: narrowed to '?', it can never match.
+                    OtherStrings{"ProductWithAWideCharacter", {"--product", "VELT4\xD0\x9EN"}}),
+    [](const testing::TestParamInfo<OtherStrings>& strings) { return std::string(strings.param.name); });
 
 }  // namespace
