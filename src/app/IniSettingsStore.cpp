@@ -1,0 +1,119 @@
+#include "app/IniSettingsStore.h"
+
+#include <SimpleIni.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+struct LoadedIni {
+  CSimpleIniA ini;
+  bool windowsLineEnds = false;
+};
+
+// A missing file loads as an empty one. False when the file exists but could not be read: reads then give
+// their defaults, and writes must not replace a file whose content they never saw.
+bool Load(const std::string& path, LoadedIni& loaded) {
+  loaded.ini.SetSpaces(false);
+  loaded.ini.SetMultiLine(false);
+  loaded.ini.SetQuotes(false);
+  QFile file(QString::fromStdString(path));
+  if (!file.exists()) {
+    return true;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  const QByteArray content = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    return false;
+  }
+  loaded.windowsLineEnds = content.contains("\r\n");
+  return loaded.ini.LoadData(content.constData(), static_cast<std::size_t>(content.size())) >= 0;
+}
+
+bool Save(const std::string& path, const LoadedIni& loaded) {
+  std::string text;
+  if (loaded.ini.Save(text) != SI_OK) {
+    return false;
+  }
+  QByteArray bytes = QByteArray::fromStdString(text);
+  if (loaded.windowsLineEnds) {
+    bytes.replace("\n", "\r\n");
+  }
+  // Written beside the file and renamed over it, so a failed write never leaves half a file; where the
+  // directory forbids that but the file may be written, it is written in place.
+  QSaveFile file(QString::fromStdString(path));
+  file.setDirectWriteFallback(true);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+std::optional<int> ParseDecimal(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    return std::nullopt;
+  }
+  const std::size_t last = text.find_last_not_of(" \t");
+  const std::string digits = text.substr(first, last - first + 1);
+  const char* start = digits.c_str();
+  // strtol would skip blanks and accept a leading '+'; only a minus and decimal digits count here.
+  const std::size_t signLength = digits[0] == '-' ? 1 : 0;
+  if (digits.size() == signLength ||
+      digits.find_first_not_of("0123456789", signLength) != std::string::npos) {
+    return std::nullopt;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(start, &end, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+std::string IniSettingsStore::ReadString(const char* section, const char* key, const std::string& fallback) {
+  LoadedIni loaded;
+  Load(path_, loaded);
+  const char* value = loaded.ini.GetValue(section, key, nullptr);
+  return value != nullptr ? std::string(value) : fallback;
+}
+
+int IniSettingsStore::ReadInteger(const char* section, const char* key, int fallback) {
+  LoadedIni loaded;
+  Load(path_, loaded);
+  const char* value = loaded.ini.GetValue(section, key, nullptr);
+  if (value == nullptr) {
+    return fallback;
+  }
+  return ParseDecimal(value).value_or(fallback);
+}
+
+bool IniSettingsStore::ReadBool(const char* section, const char* key, bool fallback) {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+bool IniSettingsStore::WriteString(const char* section, const char* key, const std::string& value) {
+  // A line break in a value would start a new line of the file.
+  if (value.find_first_of("\r\n") != std::string::npos) {
+    return false;
+  }
+  LoadedIni loaded;
+  if (!Load(path_, loaded) || loaded.ini.SetValue(section, key, value.c_str()) < 0) {
+    return false;
+  }
+  return Save(path_, loaded);
+}
+
+bool IniSettingsStore::WriteInteger(const char* section, const char* key, int value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool IniSettingsStore::WriteBool(const char* section, const char* key, bool value) {
+  return WriteString(section, key, value ? "1" : "0");
+}

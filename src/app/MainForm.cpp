@@ -1,0 +1,213 @@
+#include "app/MainForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/LanguageSwitch.h"
+#include "app/MessageBoxes.h"
+#include "app/OpenDialog.h"
+#include "app/ProgressAndNotices.h"
+#include "app/SettingsFile.h"
+#include "app/WindowLinkHooks.h"
+#include "lang/TextFormat.h"
+#include "link/DeviceHandle.h"
+#include "link/DeviceMonitor.h"
+#include "link/LinkHooks.h"
+#include "update/UpdateProcedure.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+// The close handler waits this long twice, so that a poll or an exchange under way can finish.
+constexpr std::uint32_t kCloseSettleMs = 100;
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  CreateComponents();
+  MainForm = this;
+  UpdateProcedure = [] { RunUpdate(); };
+  ResetProcedure = [] { RunReset(); };
+  SetShell(this);
+  SetLinkHooks(WindowLinkHooks(*this));
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  SetLinkHooks({});
+  if (ShellInstalled() && &Shell() == this) {
+    SetShell(nullptr);
+  }
+  if (MainForm == this) {
+    MainForm = nullptr;
+  }
+}
+
+void TMainForm::FormCreate() {
+  ShowDebugItems(MenuItemDebug->isChecked());
+  Monitor().MonitorInfo.Clear();
+  UpdateButtons(false);
+  TimerQORNOVRATOUCHTest->start();
+}
+
+void TMainForm::FormCloseQuery() {
+  PumpDelay(kCloseSettleMs);
+  TimerQORNOVRATOUCHTest->stop();
+  CloseDevice();
+  PumpDelay(kCloseSettleMs);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // A second close request while the first one waits is answered by the first.
+  if (closing_) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  FormCloseQuery();
+  event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    MemoDblClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::MemoDblClick() {
+  Memo->clear();
+}
+
+void TMainForm::MenuItemDebugClick() {
+  ShowDebugItems(MenuItemDebug->isChecked());
+}
+
+void TMainForm::ShowDebugItems(bool visible) {
+  MenuItemDebug->setVisible(visible);
+  MenuItemLog->setVisible(visible);
+}
+
+void TMainForm::UpdateButtons(bool busy) {
+  SpeedButtonUpdateDevice->setEnabled(false);
+  SpeedButtonReset->setEnabled(false);
+  // While a toolbar procedure runs, the monitor's transitions must not open the way to a second one.
+  if (!busy && !toolbarProcedureRunning_ && DeviceConnected()) {
+    SpeedButtonUpdateDevice->setEnabled(true);
+    SpeedButtonReset->setEnabled(true);
+  }
+}
+
+void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure) {
+  if (toolbarProcedureRunning_) {
+    return;
+  }
+  toolbarProcedureRunning_ = true;
+  UpdateButtons(true);
+  if (procedure) {
+    procedure();
+  }
+  toolbarProcedureRunning_ = false;
+  UpdateButtons(false);
+}
+
+void TMainForm::SpeedButtonUpdateDeviceClick() {
+  RunToolbarProcedure(UpdateProcedure);
+}
+
+void TMainForm::SpeedButtonResetClick() {
+  RunToolbarProcedure(ResetProcedure);
+}
+
+void TMainForm::MenuItemLanguageRussianxClick() {
+  SetLanguage(0);
+}
+
+void TMainForm::MenuItemLanguageEnglishxClick() {
+  SetLanguage(1);
+}
+
+void TMainForm::SpeedButtonLanguageMakerxClick() {
+  SetLanguage(0);
+}
+
+void TMainForm::TimerQORNOVRATOUCHTestTimer() {
+  ::TimerQORNOVRATOUCHTestTimer();
+}
+
+void TMainForm::TimerOnShowTimer() {
+  CentreOpenDialog();
+}
+
+void TMainForm::UniversalTimerTimer() {
+  ::UniversalTimerTimer();
+}
+
+void TMainForm::TimerFlashTimer() {
+  ::TimerFlashTimer();
+}
+
+void TMainForm::LogLine(const std::string& line) {
+  Memo->appendPlainText(QString::fromUtf8(CutUtf8(line, kMaxFormattedText)));
+}
+
+void TMainForm::ClearLog() {
+  Memo->clear();
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+  StatusBarPanel->setText(QString::fromUtf8(text));
+}
+
+std::string TMainForm::StatusText() const {
+  return StatusBarPanel->text().toStdString();
+}
+
+void TMainForm::SetPollTimerEnabled(bool enabled) {
+  if (enabled) {
+    TimerQORNOVRATOUCHTest->start();
+  } else {
+    TimerQORNOVRATOUCHTest->stop();
+  }
+}
+
+void TMainForm::ProgressStart(int total, const std::string& statusText) {
+  ProgressStartText(total, statusText);
+}
+
+void TMainForm::ProgressHide() {
+  ::ProgressHide();
+}
+
+void TMainForm::ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) {
+  ShowNoticeText(clearAfterMs, blinkIntervalMs, text);
+}
+
+int TMainForm::MessageBox(int kind, const std::string& text) {
+  return ShowMessageBox(kind, text);
+}
+
+DialogOutcome TMainForm::ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) {
+  QFileDialog dialog(this, QString::fromUtf8(request.title), QString::fromUtf8(request.initialDirectory));
+  // Our own dialog window, so that TimerOnShow can place it.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // As in an ordinary open dialog the chosen file need not exist; loading it reports a missing one.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(NameFiltersFrom(request.filter));
+  dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+  if (!ExecuteOpenDialogCentred(dialog) || dialog.selectedFiles().isEmpty()) {
+    return DialogOutcome::Cancelled;
+  }
+  path = dialog.selectedFiles().constFirst().toStdString();
+  return DialogOutcome::Chosen;
+}
+
+std::unique_ptr<SettingsStore> TMainForm::OpenSettings() {
+  return OpenSettingsFile();
+}

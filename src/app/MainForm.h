@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/ShellServices.h"
+
+class QAction;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class Panel;
+class TabSheet;
+
+// The program's one window. Its components carry the names (objectName) by which the settings, the
+// translation table and the rest of the program know them. Creating the window runs FormCreate; closing it
+// runs FormCloseQuery. The window is also the shell that the monitor and the procedures talk to.
+class TMainForm : public QMainWindow, public ShellServices {
+  Q_OBJECT
+
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // Components, in their declaration order.
+  QToolBar* MainToolBar = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  Panel* MainPanel = nullptr;
+  QTimer* TimerQORNOVRATOUCHTest = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* MenuItemLog = nullptr;
+  QAction* MenuItemLanguagex = nullptr;
+  QAction* MenuItemLanguageRussianx = nullptr;
+  QAction* MenuItemLanguageEnglishx = nullptr;
+  Panel* PanelMenu = nullptr;
+  QToolButton* SpeedButtonLanguageMakerx = nullptr;
+  QProgressBar* CGaugeProgressProcent = nullptr;
+  QFrame* Bevel1 = nullptr;
+  QToolButton* SpeedButtonReset = nullptr;
+  QAction* MenuItemDebug = nullptr;
+  QTimer* TimerOnShow = nullptr;
+  QTimer* UniversalTimer = nullptr;
+  QTabWidget* PageControlMain = nullptr;
+  TabSheet* TabSheetMonitoring = nullptr;
+  QPlainTextEdit* Memo = nullptr;
+  QTimer* TimerFlash = nullptr;
+  QToolButton* SpeedButtonUpdateDevice = nullptr;
+  QMenu* PopupMenuKeys = nullptr;
+  QAction* DeleteKeyx = nullptr;
+  QTimer* TimerCommon = nullptr;
+  // Panel 0 of the status bar.
+  QLabel* StatusBarPanel = nullptr;
+
+  // The work of the two toolbar buttons; tests put their own in place.
+  std::function<void()> UpdateProcedure;
+  std::function<void()> ResetProcedure;
+
+  // Event handlers.
+  void FormCreate();
+  void FormCloseQuery();
+  void MemoDblClick();
+  void MenuItemDebugClick();
+  void SpeedButtonUpdateDeviceClick();
+  void SpeedButtonResetClick();
+  void MenuItemLanguageRussianxClick();
+  void MenuItemLanguageEnglishxClick();
+  void SpeedButtonLanguageMakerxClick();
+  void TimerQORNOVRATOUCHTestTimer();
+  void TimerOnShowTimer();
+  void UniversalTimerTimer();
+  void TimerFlashTimer();
+
+  void ShowDebugItems(bool visible);
+  // True while a toolbar procedure runs: no second one may start, and the buttons stay disabled.
+  bool ToolbarProcedureRunning() const { return toolbarProcedureRunning_; }
+
+  // ShellServices.
+  void LogLine(const std::string& line) override;
+  void ClearLog() override;
+  void SetStatusText(const std::string& text) override;
+  void UpdateButtons(bool busy) override;
+  void SetPollTimerEnabled(bool enabled) override;
+  void ProgressStart(int total, const std::string& statusText) override;
+  void ProgressHide() override;
+  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  int MessageBox(int kind, const std::string& text) override;
+  DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
+  std::unique_ptr<SettingsStore> OpenSettings() override;
+
+  std::string StatusText() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateComponents();
+  void CreateToolBar();
+  void CreateMainPanel();
+  void CreateMenus();
+  void CreateTimers();
+  void RunToolbarProcedure(const std::function<void()>& procedure);
+
+  bool toolbarProcedureRunning_ = false;
+  bool closing_ = false;
+};
+
+// The one main window, from its creation until it is destroyed.
+extern TMainForm* MainForm;

@@ -1,0 +1,63 @@
+#include "app/SignalClose.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+std::array<int, 2> wakePipe{-1, -1};
+struct sigaction previousTerm {};
+struct sigaction previousInt {};
+
+extern "C" void OnCloseSignal(int) {
+  const int savedErrno = errno;
+  const char byte = 1;
+  // A full pipe already holds a pending wake-up.
+  [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+SignalClose::SignalClose(std::function<void()> onSignal, QObject* parent)
+    : QObject(parent), onSignal_(std::move(onSignal)) {
+  if (wakePipe[0] >= 0 || ::pipe2(wakePipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    return;
+  }
+  notifier_ = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] { Drain(); });
+
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, &previousTerm);
+  ::sigaction(SIGINT, &action, &previousInt);
+  installed_ = true;
+}
+
+SignalClose::~SignalClose() {
+  if (!installed_) {
+    return;
+  }
+  ::sigaction(SIGTERM, &previousTerm, nullptr);
+  ::sigaction(SIGINT, &previousInt, nullptr);
+  delete notifier_;
+  ::close(wakePipe[0]);
+  ::close(wakePipe[1]);
+  wakePipe = {-1, -1};
+}
+
+void SignalClose::Drain() {
+  std::array<char, 64> bytes{};
+  while (::read(wakePipe[0], bytes.data(), bytes.size()) > 0) {
+  }
+  if (onSignal_) {
+    onSignal_();
+  }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGINT into a call on the event loop: the handler only writes a byte into a pipe, and the
+// loop reads it and calls `onSignal`, where anything may be done. One instance at a time; it restores the
+// previous signal handling when destroyed.
+class SignalClose : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SignalClose(std::function<void()> onSignal, QObject* parent = nullptr);
+  ~SignalClose() override;
+  SignalClose(const SignalClose&) = delete;
+  SignalClose& operator=(const SignalClose&) = delete;
+
+  bool Installed() const { return installed_; }
+
+ private:
+  void Drain();
+
+  std::function<void()> onSignal_;
+  QSocketNotifier* notifier_ = nullptr;
+  bool installed_ = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// One copy of the program per user at a time. The lock is an advisory lock on a file named after the lock in
+// the user's runtime directory: taken in one atomic step, held while this object lives, and released by the
+// system when the process ends, however it ends.
+inline constexpr const char* kSingleInstanceName = "QOR_VELT4ON_UPDATE";
+
+class SingleInstanceLock {
+ public:
+  enum class Outcome {
+    Acquired,       // this copy holds the lock
+    HeldElsewhere,  // another copy is running
+    Unavailable,    // the lock file cannot be used; nothing tells whether another copy runs
+  };
+
+  SingleInstanceLock() = default;
+  ~SingleInstanceLock();
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+  Outcome TryAcquire();
+  void Release();
+  const std::string& Path() const { return path_; }
+
+ private:
+  int descriptor_ = -1;
+  std::string path_;
+};
+
+// $XDG_RUNTIME_DIR when it names a directory, else the system's temporary directory (with the user's id in
+// the name, so that users do not lock each other out).
+std::string SingleInstanceLockPath();
+
+// The box a second copy shows before it ends: English, since nothing of the program is loaded yet.
+void ShowAlreadyRunningBox();

@@ -1,0 +1,63 @@
+#include <QWidget>
+#include <exception>
+
+#include "app/GuardedApplication.h"
+#include "app/MainForm.h"
+#include "app/SignalClose.h"
+#include "app/SingleInstance.h"
+#include "link/DeviceHandle.h"
+#include "link/HidapiTransport.h"
+
+namespace {
+
+// A signal closes the program as the user closing its window would: boxes and dialogs are dismissed, the
+// window's close handler runs and saves the settings. It is handled in the event loop, so a signal that
+// arrives during start-up takes effect as soon as the window is up.
+void CloseOnSignal() {
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (!modal->close()) {
+      break;
+    }
+  }
+  if (MainForm != nullptr) {
+    MainForm->close();
+  }
+}
+
+// The transport is installed for exactly as long as it lives.
+struct InstalledTransport {
+  HidapiTransport transport;
+  InstalledTransport() { SetHidTransport(&transport); }
+  ~InstalledTransport() { SetHidTransport(nullptr); }
+  InstalledTransport(const InstalledTransport&) = delete;
+  InstalledTransport& operator=(const InstalledTransport&) = delete;
+};
+
+int RunProgram() {
+  SignalClose signalClose(&CloseOnSignal);
+  SingleInstanceLock lock;
+  if (lock.TryAcquire() == SingleInstanceLock::Outcome::HeldElsewhere) {
+    ShowAlreadyRunningBox();
+    return 0;
+  }
+  InstalledTransport transport;
+  TMainForm form;
+  form.show();
+  QApplication::exec();
+  return 0;
+}
+
+}  // namespace
+
+// The program takes no arguments of its own, and ends with exit code 0 in every case.
+int main(int argc, char** argv) {
+  GuardedApplication application(argc, argv);
+  try {
+    return RunProgram();
+  } catch (const std::exception& error) {
+    ShowExceptionBox(error.what());
+  } catch (...) {
+    ShowExceptionBox("Unknown exception");
+  }
+  return 0;
+}

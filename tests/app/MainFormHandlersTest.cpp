@@ -1,0 +1,112 @@
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "WindowFixture.h"
+
+namespace {
+
+using MainFormHandlers = WindowTest;
+
+bool BothEnabled(const TMainForm& window) {
+  EXPECT_EQ(window.SpeedButtonUpdateDevice->isEnabled(), window.SpeedButtonReset->isEnabled());
+  return window.SpeedButtonUpdateDevice->isEnabled();
+}
+
+TEST_F(MainFormHandlers, ButtonsStartDisabledAndAreEnabledOnlyWhenIdleAndConnected) {
+  EXPECT_FALSE(BothEnabled(*form));
+  struct Case {
+    bool busy;
+    bool connected;
+    bool enabled;
+  };
+  for (const Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, true, false},
+                       Case{true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "busy " << c.busy << ", connected " << c.connected);
+    SetDeviceConnected(c.connected);
+    form->UpdateButtons(c.busy);
+    EXPECT_EQ(BothEnabled(*form), c.enabled);
+  }
+}
+
+TEST_F(MainFormHandlers, ToolbarProcedureRunsWithBothButtonsDisabled) {
+  SetDeviceConnected(true);
+  form->UpdateButtons(false);
+  int runs = 0;
+  form->UpdateProcedure = [&] {
+    ++runs;
+    EXPECT_FALSE(BothEnabled(*form));
+  };
+  form->SpeedButtonUpdateDevice->click();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(BothEnabled(*form));
+
+  // A controller lost during the command leaves the buttons disabled.
+  form->ResetProcedure = [&] {
+    ++runs;
+    SetDeviceConnected(false);
+  };
+  form->SpeedButtonReset->click();
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(BothEnabled(*form));
+}
+
+TEST_F(MainFormHandlers, NoSecondProcedureStartsWhileOneRuns) {
+  int resets = 0;
+  form->ResetProcedure = [&] { ++resets; };
+  form->UpdateProcedure = [&] {
+    // The monitor sees the controller come back (as after the hand-over to the loader) and re-evaluates.
+    SetDeviceConnected(true);
+    form->UpdateButtons(false);
+    EXPECT_FALSE(BothEnabled(*form));
+    // A click that reaches the window anyway starts nothing.
+    form->SpeedButtonResetClick();
+    form->SpeedButtonUpdateDeviceClick();
+  };
+  form->SpeedButtonUpdateDeviceClick();
+  EXPECT_EQ(resets, 0);
+  EXPECT_FALSE(form->ToolbarProcedureRunning());
+  EXPECT_TRUE(BothEnabled(*form));
+  form->SpeedButtonResetClick();
+  EXPECT_EQ(resets, 1);
+}
+
+TEST_F(MainFormHandlers, DebugItemsFollowTheDebugTick) {
+  EXPECT_FALSE(form->MenuItemDebug->isVisible());
+  EXPECT_FALSE(form->MenuItemLog->isVisible());
+  form->MenuItemDebug->setChecked(true);
+  form->ShowDebugItems(true);
+  EXPECT_TRUE(form->MenuItemDebug->isVisible());
+  EXPECT_TRUE(form->MenuItemLog->isVisible());
+
+  // Choosing the ticked item unticks it and hides both; the log item keeps its tick.
+  form->MenuItemLog->setChecked(true);
+  form->MenuItemDebug->trigger();
+  EXPECT_FALSE(form->MenuItemDebug->isChecked());
+  EXPECT_FALSE(form->MenuItemDebug->isVisible());
+  EXPECT_FALSE(form->MenuItemLog->isVisible());
+  EXPECT_TRUE(form->MenuItemLog->isChecked());
+}
+
+TEST_F(MainFormHandlers, LogLinesAppendAndADoubleClickEmptiesTheLog) {
+  form->LogLine("first");
+  LogLine("second %d", 2);
+  form->LogLine(std::string(1500, 'x'));
+  const QStringList lines = form->Memo->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], "first");
+  EXPECT_EQ(lines[1], "second 2");
+  EXPECT_EQ(lines[2].size(), 999);
+
+  QTest::mouseDClick(form->Memo->viewport(), Qt::LeftButton);
+  EXPECT_TRUE(form->Memo->toPlainText().isEmpty());
+}
+
+TEST_F(MainFormHandlers, ClosingStopsThePollAndClosesTheWindow) {
+  form->TimerQORNOVRATOUCHTest->start();
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->TimerQORNOVRATOUCHTest->isActive());
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "WindowFixture.h"
+#include "lang/form/FormWidgets.h"
+
+namespace {
+
+using ProgressGauge = WindowTest;
+using Notices = WindowTest;
+
+TEST_F(ProgressGauge, StartShowsTheGaugeOverTheStretchedStripWithItsStatusText) {
+  ProgressStart(100, "Firmware update %d", 1);
+  QProgressBar* gauge = form->CGaugeProgressProcent;
+  EXPECT_FALSE(gauge->isHidden());
+  EXPECT_EQ(form->StatusText(), "Firmware update 1");
+  EXPECT_EQ(gauge->value(), 0);
+  EXPECT_EQ(gauge->maximum(), 100);
+  EXPECT_EQ(form->PanelMenu->width(), 604 - 74 - 5);
+  EXPECT_EQ(gauge->width(), form->PanelMenu->width());
+}
+
+TEST_F(ProgressGauge, StepsAddUpToTheTotalAndThenChangeNothing) {
+  ProgressStart(100, "Firmware update");
+  QProgressBar* gauge = form->CGaugeProgressProcent;
+  const std::pair<int, int> steps[] = {{32, 32}, {64, 64}, {96, 96}, {128, 100}};
+  for (const auto& [sum, shown] : steps) {
+    ProgressStep(32);
+    EXPECT_EQ(Progress().progressSum, sum);
+    EXPECT_EQ(gauge->value(), shown);
+  }
+  EXPECT_EQ(gauge->text(), "100%");
+
+  // A step at the maximum returns at once: no sum, no events handled.
+  bool handled = false;
+  QObject receiver;  // takes the pending call with it when the test ends
+  QTimer::singleShot(0, &receiver, [&] { handled = true; });
+  ProgressStep(32);
+  EXPECT_EQ(Progress().progressSum, 128);
+  EXPECT_FALSE(handled);
+}
+
+TEST_F(ProgressGauge, AStepRestoresAGaugeThatAPollHid) {
+  ProgressStart(100, "Firmware update");
+  ProgressStep(10);
+  // What the monitor's poll does between two steps.
+  form->ProgressHide();
+  form->SetStatusText("Controller \"X\" is connected");
+  EXPECT_TRUE(form->CGaugeProgressProcent->isHidden());
+
+  ProgressStep(10);
+  EXPECT_FALSE(form->CGaugeProgressProcent->isHidden());
+  EXPECT_EQ(form->StatusText(), "Firmware update");
+  EXPECT_EQ(form->CGaugeProgressProcent->value(), 20);
+
+  // Hiding leaves everything else as it was; hiding a hidden gauge does nothing.
+  ProgressHide();
+  ProgressHide();
+  EXPECT_TRUE(form->CGaugeProgressProcent->isHidden());
+  EXPECT_EQ(form->StatusText(), "Firmware update");
+  EXPECT_EQ(Progress().progressSum, 20);
+}
+
+TEST_F(ProgressGauge, AnEmptyOrNegativeTotalShowsZeroPercentAndTakesNoSteps) {
+  for (const int total : {0, -5}) {
+    SCOPED_TRACE(total);
+    ProgressStart(total, "Firmware update");
+    QProgressBar* gauge = form->CGaugeProgressProcent;
+    ProgressStep(32);
+    EXPECT_EQ(Progress().progressSum, 0);
+    // Not the busy indicator that an empty range would make of the bar.
+    EXPECT_LT(gauge->minimum(), gauge->maximum());
+    EXPECT_EQ(gauge->text(), "0%");
+  }
+}
+
+TEST_F(Notices, ABlinkingNoticeBlinksAndClearsItselfAfterItsTime) {
+  ShowNotice(300, 20, "The device is updated to version %u.%02u", 1u, 5u);
+  EXPECT_EQ(form->PanelMenu->text(), "The device is updated to version 1.05");
+  EXPECT_TRUE(form->TimerFlash->isActive());
+  EXPECT_EQ(form->TimerFlash->interval(), 20);
+  EXPECT_TRUE(form->UniversalTimer->isActive());
+  EXPECT_EQ(form->UniversalTimer->interval(), 300);
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->PanelMenu->isHidden(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->PanelMenu->isHidden(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->PanelMenu->text().isEmpty(); }, 5000));
+  EXPECT_FALSE(form->PanelMenu->isHidden());
+  EXPECT_FALSE(form->TimerFlash->isActive());
+  EXPECT_FALSE(form->UniversalTimer->isActive());
+}
+
+TEST_F(Notices, ALaterNoticeReplacesTheTextAndCancelsThePendingClear) {
+  ShowNotice(50, 20, "first");
+  ShowNotice(0, 0, "second");
+  EXPECT_FALSE(form->UniversalTimer->isActive());
+  EXPECT_FALSE(form->TimerFlash->isActive());
+  QTest::qWait(150);
+  EXPECT_EQ(form->PanelMenu->text(), "second");
+  EXPECT_FALSE(form->PanelMenu->isHidden());
+}
+
+TEST_F(Notices, ClearingInTheHiddenPhaseShowsTheEmptyStripAgain) {
+  ShowNotice(0, 20, "blinking");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->PanelMenu->isHidden(); }, 2000));
+  ClearNotice();
+  EXPECT_FALSE(form->PanelMenu->isHidden());
+  EXPECT_TRUE(form->PanelMenu->text().isEmpty());
+  EXPECT_FALSE(form->TimerFlash->isActive());
+}
+
+TEST_F(Notices, ScheduleOnceArmsOnlyWithACallbackAndAnInterval) {
+  static int calls = 0;
+  calls = 0;
+  void (*count)() = [] { ++calls; };
+  ScheduleOnce(count, 10);
+  EXPECT_EQ(Progress().armedCallback, count);
+  // It calls again and again until disarmed.
+  EXPECT_TRUE(QTest::qWaitFor([] { return calls >= 2; }, 2000));
+
+  void (*other)() = [] {};
+  ScheduleOnce(other, 0);
+  EXPECT_FALSE(form->UniversalTimer->isActive());
+  EXPECT_EQ(Progress().armedCallback, count);
+  ScheduleOnce(nullptr, 10);
+  EXPECT_FALSE(form->UniversalTimer->isActive());
+}
+
+}  // namespace
