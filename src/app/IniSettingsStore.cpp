@@ -42,6 +42,10 @@ bool Save(const std::string& path, const LoadedIni& loaded) {
     return false;
   }
   QByteArray bytes = QByteArray::fromStdString(text);
+  // The library puts two empty lines between sections; one keeps the file as people write it.
+  while (bytes.contains("\n\n\n")) {
+    bytes.replace("\n\n\n", "\n\n");
+  }
   if (loaded.windowsLineEnds) {
     bytes.replace("\n", "\r\n");
   }

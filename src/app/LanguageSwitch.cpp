@@ -7,6 +7,7 @@
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
+#include "lang/form/TranslateForm.h"
 #include "link/DeviceMonitor.h"
 
 namespace {
@@ -38,6 +39,7 @@ int SetLanguage(int language) {
   MainForm->MenuItemLanguageEnglishx->setChecked(english);
   SetDeviceConnected(false);
   ShowCaption();
+  TranslateForm(TranslationTable, MainForm);
   return LanguageIndex();
 }
 

@@ -48,6 +48,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
+  LoadSettings();
   ShowDebugItems(MenuItemDebug->isChecked());
   Monitor().MonitorInfo.Clear();
   UpdateButtons(false);
@@ -59,6 +60,9 @@ void TMainForm::FormCloseQuery() {
   TimerQORNOVRATOUCHTest->stop();
   CloseDevice();
   PumpDelay(kCloseSettleMs);
+  SaveSettings();
+  // A box about a failed save switches the poll back on, and the window is closing.
+  TimerQORNOVRATOUCHTest->stop();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

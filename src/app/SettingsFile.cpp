@@ -1,16 +1,42 @@
 #include "app/SettingsFile.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
 
 #include "app/IniSettingsStore.h"
+#include "app/LanguageSwitch.h"
+#include "app/MainForm.h"
 #include "app/SettingsLocation.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 
 namespace {
+
 constexpr BilingualText kOpenError = BILINGUAL("Ошибка чтения файла конфигурации программы",
                                                "Error reading the configuration file of the program");
+constexpr BilingualText kWriteError = BILINGUAL("Ошибка записи файла конфигурации программы\n%s",
+                                                "Error writing the configuration file of the program\n%s");
+
+constexpr const char* kKeyTop = "MainTop";
+constexpr const char* kKeyLeft = "MainLeft";
+constexpr const char* kKeyPage = "ActivePage";
+constexpr const char* kKeyLanguage = "Lang";
+constexpr const char* kKeyLog = "Log";
+constexpr const char* kKeyDebug = "Debug";
+
+int WithinOrDefault(int value, int lowest, int highest, int fallback) {
+  return value < lowest || value > highest ? fallback : value;
 }
+
+QSize PrimaryScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry().size() : QSize();
+}
+
+}  // namespace
 
 std::unique_ptr<SettingsStore> OpenSettingsFile() {
   const std::string path = SettingsFilePath();
@@ -20,4 +46,56 @@ std::unique_ptr<SettingsStore> OpenSettingsFile() {
     return nullptr;
   }
   return std::make_unique<IniSettingsStore>(path);
+}
+
+WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize window, int pageCount) {
+  WindowSettings settings;
+  const int defaultTop = screen.height() / 2 - window.height() / 2;
+  const int defaultLeft = screen.width() / 2 - window.width() / 2;
+  // The top edge stays on the screen, and at least half the window within its right and bottom edges.
+  settings.top = WithinOrDefault(store.ReadInteger(kMainSettings, kKeyTop, defaultTop), 0,
+                                 screen.height() - window.height() / 2, defaultTop);
+  settings.left = WithinOrDefault(store.ReadInteger(kMainSettings, kKeyLeft, defaultLeft),
+                                  -(window.width() / 2), screen.width() - window.width() / 2, defaultLeft);
+  settings.activePage = WithinOrDefault(store.ReadInteger(kMainSettings, kKeyPage, 0), 0, pageCount - 1, 0);
+  settings.exchangeLog = store.ReadBool(kMainSettings, kKeyLog, false);
+  settings.debug = store.ReadBool(kMainSettings, kKeyDebug, false);
+  settings.language = store.ReadInteger(kMainSettings, kKeyLanguage, 0);
+  return settings;
+}
+
+void LoadSettings() {
+  const QSize screen = PrimaryScreenSize();
+  const std::unique_ptr<SettingsStore> store = OpenSettingsFile();
+  if (store == nullptr) {
+    return;
+  }
+  // The frame's size is known once the window exists on the platform, not before.
+  MainForm->winId();
+  const WindowSettings settings = ReadWindowSettings(*store, screen, MainForm->frameGeometry().size(),
+                                                     MainForm->PageControlMain->count());
+  MainForm->move(settings.left, settings.top);
+  MainForm->PageControlMain->setCurrentIndex(settings.activePage);
+  MainForm->MenuItemLog->setChecked(settings.exchangeLog);
+  MainForm->MenuItemDebug->setChecked(settings.debug);
+  SetLanguage(settings.language);
+}
+
+void SaveSettings() {
+  const std::unique_ptr<SettingsStore> store = OpenSettingsFile();
+  if (store == nullptr) {
+    return;
+  }
+  const QPoint position = MainForm->pos();
+  // The first write that fails ends the saving: one box, not one per key.
+  const bool saved =
+      store->WriteInteger(kMainSettings, kKeyTop, position.y()) &&
+      store->WriteInteger(kMainSettings, kKeyLeft, position.x()) &&
+      store->WriteInteger(kMainSettings, kKeyPage, MainForm->PageControlMain->currentIndex()) &&
+      store->WriteInteger(kMainSettings, kKeyLanguage, SetLanguage(-1)) &&
+      store->WriteBool(kMainSettings, kKeyLog, MainForm->MenuItemLog->isChecked()) &&
+      store->WriteBool(kMainSettings, kKeyDebug, MainForm->MenuItemDebug->isChecked());
+  if (!saved) {
+    MessageBoxFmt(kBoxError, SelectText(kWriteError), SettingsFilePath().c_str());
+  }
 }

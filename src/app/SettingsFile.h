@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <memory>
 
 #include "link/ShellServices.h"
@@ -11,3 +12,23 @@ inline constexpr const char* kKeyProg = "PROG";
 
 // The settings file for one operation, or nullptr after an error box when it exists but cannot be read.
 std::unique_ptr<SettingsStore> OpenSettingsFile();
+
+// The window's state as the settings file holds it, each value checked against its bounds.
+struct WindowSettings {
+  int top = 0;
+  int left = 0;
+  int activePage = 0;
+  int language = 0;
+  bool exchangeLog = false;
+  bool debug = false;
+};
+
+// Reads the MainSettings keys. Without a key, or with a value that is not a number, a value takes its
+// default: the window centred on the screen, the first page, Russian, both switches off. A position or a page
+// out of its bounds takes the default too, each coordinate by itself.
+WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize window, int pageCount);
+
+// At start-up: the window's position, page, switches and language from the settings file.
+void LoadSettings();
+// At the close: the same, written in the order of the file's keys. A failed write shows one error box.
+void SaveSettings();

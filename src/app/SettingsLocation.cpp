@@ -16,20 +16,23 @@ std::string SettingsPathFor(const std::string& programPath) {
   return programPath.substr(0, baseEnd) + ".ini";
 }
 
-std::string ChooseSettingsPath(const std::string& programPath, const std::string& configDirectory) {
+std::string ChooseSettingsPath(const std::string& programPath, const std::string& configDirectory,
+                               bool fileBesideProgram, bool programDirectoryWritable) {
   const std::string besideProgram = SettingsPathFor(programPath);
-  const QFileInfo file(QString::fromStdString(besideProgram));
-  if (file.exists() || QFileInfo(file.absolutePath()).isWritable() || configDirectory.empty()) {
+  if (fileBesideProgram || programDirectoryWritable || configDirectory.empty()) {
     return besideProgram;
   }
-  return QDir(QString::fromStdString(configDirectory)).filePath(file.fileName()).toStdString();
+  const QString name = QFileInfo(QString::fromStdString(besideProgram)).fileName();
+  return QDir(QString::fromStdString(configDirectory)).filePath(name).toStdString();
 }
 
 std::string SettingsFilePath() {
   if (chosenPath.empty()) {
+    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+    const QFileInfo besideProgram(QString::fromStdString(SettingsPathFor(programPath)));
     const QString configDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    chosenPath = ChooseSettingsPath(QCoreApplication::applicationFilePath().toStdString(),
-                                    configDirectory.toStdString());
+    chosenPath = ChooseSettingsPath(programPath, configDirectory.toStdString(), besideProgram.exists(),
+                                    QFileInfo(besideProgram.absolutePath()).isWritable());
     // The configuration directory may not exist yet on a fresh account.
     QDir().mkpath(QFileInfo(QString::fromStdString(chosenPath)).absolutePath());
   }

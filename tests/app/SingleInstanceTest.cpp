@@ -59,6 +59,23 @@ class SingleInstance : public testing::Test {
     return false;
   }
 
+  // True once the process catches SIGTERM: from then on the program turns it into a close.
+  static bool CatchesTerminate(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+      return false;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("SigCgt:")) {
+        const qulonglong caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return (caught & (1ull << (SIGTERM - 1))) != 0;
+      }
+    }
+    return false;
+  }
+
+  QString SettingsBesideProgram() const { return programDirectory.filePath("velt4on-update.ini"); }
+
   QTemporaryDir runtime;
   QTemporaryDir programDirectory;
   QString programPath;
@@ -72,11 +89,27 @@ TEST_F(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRunsAndANewOneStartsAfte
   EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
   EXPECT_EQ(second.Path(), QDir(runtime.path()).filePath("QOR_VELT4ON_UPDATE.lock").toStdString());
 
-  // Terminating it closes it as the user would: exit code 0.
+  // A second copy of the program shows its box and makes no window: closing it leaves no settings behind.
+  QProcess secondCopy;
+  secondCopy.setProcessEnvironment(first.processEnvironment());
+  secondCopy.start(programPath, {});
+  ASSERT_TRUE(secondCopy.waitForStarted());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesTerminate(secondCopy.processId()); }, 20000));
+  secondCopy.terminate();
+  ASSERT_TRUE(secondCopy.waitForFinished(20000));
+  EXPECT_EQ(secondCopy.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(secondCopy.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(SettingsBesideProgram()));
+  EXPECT_TRUE(HoldsLock(first.processId()));
+
+  // Terminating the first closes it as the user would: exit code 0, settings saved.
   first.terminate();
   ASSERT_TRUE(first.waitForFinished(20000));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
+  QFile settings(SettingsBesideProgram());
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(settings.readAll().startsWith("[MainSettings]\nMainTop="));
 
   EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
   second.Release();

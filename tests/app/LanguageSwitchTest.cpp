@@ -1,0 +1,91 @@
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "WindowFixture.h"
+#include "app/LanguageSwitch.h"
+#include "app/WindowLinkHooks.h"
+#include "lang/form/FormWidgets.h"
+#include "lang/form/Hints.h"
+#include "sim/EmulatedController.h"
+#include "sim/SimTransport.h"
+
+namespace {
+
+using LanguageSwitch = WindowTest;
+
+TEST_F(LanguageSwitch, EnglishTicksItsItemAndTranslatesTheWindowExceptItsXComponents) {
+  EXPECT_EQ(SetLanguage(1), 1);
+  EXPECT_EQ(LanguageIndex(), 1);
+  EXPECT_TRUE(form->MenuItemLanguageEnglishx->isChecked());
+  EXPECT_FALSE(form->MenuItemLanguageRussianx->isChecked());
+  EXPECT_EQ(form->windowTitle(), "Update program QOR VELT4ON. Version 1.01 ( QOR firmware service )");
+  EXPECT_EQ(form->MenuItemDebug->text(), "Debug");
+  EXPECT_EQ(form->MenuItemLog->text(), "Communication log");
+  EXPECT_EQ(form->PageControlMain->tabText(0), "Monitoring");
+  EXPECT_EQ(Hint(form->SpeedButtonUpdateDevice), "Firmware update");
+  EXPECT_EQ(Hint(form->SpeedButtonReset), "Reset device");
+  EXPECT_EQ(Hint(form->PanelMenu), "Select Options from the menu after clicking the right mouse button");
+  EXPECT_TRUE(ShowHint(form->PanelMenu));
+  EXPECT_EQ(form->PanelMenu->toolTip(), Hint(form->PanelMenu));
+  EXPECT_EQ(form->MenuItemLanguagex->text(), "Язык/Language");
+  EXPECT_EQ(form->MenuItemLanguageRussianx->text(), "Русский");
+  EXPECT_EQ(form->MenuItemLanguageEnglishx->text(), "English");
+  EXPECT_EQ(form->SpeedButtonLanguageMakerx->text(), "L");
+
+  form->MenuItemLanguageRussianx->trigger();
+  EXPECT_EQ(LanguageIndex(), 0);
+  EXPECT_TRUE(form->MenuItemLanguageRussianx->isChecked());
+  EXPECT_FALSE(form->MenuItemLanguageEnglishx->isChecked());
+  EXPECT_EQ(form->windowTitle(), "Программа обновления QOR VELT4ON. Версия 1.01 ( QOR firmware service )");
+  EXPECT_EQ(form->MenuItemDebug->text(), "Отладка");
+  EXPECT_EQ(form->MenuItemLog->text(), "Лог обмена");
+  EXPECT_EQ(form->PageControlMain->tabText(0), "Мониторинг");
+  EXPECT_EQ(Hint(form->SpeedButtonUpdateDevice), "Обновление ПО устройства");
+}
+
+TEST_F(LanguageSwitch, AnyOtherValueSelectsRussianAndMinusOneOnlyAsks) {
+  form->MenuItemLanguageEnglishx->trigger();
+  EXPECT_EQ(SetLanguage(5), 0);
+  EXPECT_TRUE(form->MenuItemLanguageRussianx->isChecked());
+
+  SetLanguage(1);
+  form->setWindowTitle("probe");
+  SetDeviceConnected(true);
+  EXPECT_EQ(SetLanguage(-1), 1);
+  EXPECT_EQ(form->windowTitle(), "probe");
+  EXPECT_TRUE(DeviceConnected());
+
+  // The hidden "L" button selects Russian.
+  form->SpeedButtonLanguageMakerxClick();
+  EXPECT_EQ(LanguageIndex(), 0);
+  EXPECT_FALSE(DeviceConnected());
+}
+
+TEST_F(LanguageSwitch, AnAttachedControllerIsAnnouncedAgainInTheNewLanguage) {
+  SimTransport transport;
+  EmulatedController controller(ControllerConfig{}, &SteadyTickCount);
+  transport.AddDevice({.path = "sim-0"}, controller);
+  SetHidTransport(&transport);
+
+  form->TimerQORNOVRATOUCHTestTimer();
+  ASSERT_TRUE(DeviceConnected());
+  EXPECT_TRUE(form->Memo->toPlainText().contains("Контроллер подключен"));
+  EXPECT_TRUE(form->SpeedButtonReset->isEnabled());
+
+  // Also when the language chosen is the one already selected.
+  for (const int language : {1, 1}) {
+    form->LogLine("older line");
+    SetLanguage(language);
+    EXPECT_FALSE(DeviceConnected());
+    form->TimerQORNOVRATOUCHTestTimer();
+    ASSERT_TRUE(DeviceConnected());
+    const QString log = form->Memo->toPlainText();
+    EXPECT_TRUE(log.startsWith("******** Controller is connected")) << log.toStdString();
+    EXPECT_FALSE(log.contains("older line"));
+  }
+  SetHidTransport(nullptr);
+}
+
+}  // namespace

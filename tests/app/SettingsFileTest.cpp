@@ -1,0 +1,171 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+
+#include "WindowFixture.h"
+#include "app/IniSettingsStore.h"
+#include "app/SettingsFile.h"
+#include "app/SettingsLocation.h"
+
+namespace {
+
+QByteArray ReadFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const std::string& path, const QByteArray& content) {
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(content);
+}
+
+TEST(SettingsValues, OnlyPlainDecimalTextIsANumber) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"12", 12},
+      {" -7 ", -7},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", std::nullopt},
+      {"abc", std::nullopt},
+      {"12abc", std::nullopt},
+      {"+5", std::nullopt},
+      {"0x10", std::nullopt},
+      {"-", std::nullopt},
+      {"", std::nullopt},
+      {"1 2", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(ParseDecimal(text), value) << '"' << text << '"';
+  }
+}
+
+TEST(SettingsLocation, TheProgramsPathWithTheExtensionIni) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/tool/velt4on-update", "/opt/tool/velt4on-update.ini"},
+      {"/opt/tool/velt4on-update.exe", "/opt/tool/velt4on-update.ini"},
+      {"/opt/tool.d/prog", "/opt/tool.d/prog.ini"},
+      {"/opt/prog.tar.gz", "/opt/prog.tar.ini"},
+      {"prog", "prog.ini"},
+  };
+  for (const auto& [program, settings] : cases) {
+    EXPECT_EQ(SettingsPathFor(program), settings);
+  }
+}
+
+TEST(SettingsLocation, AnUnwritableProgramDirectoryKeepsTheSettingsInTheUsersConfiguration) {
+  const std::string program = "/usr/bin/velt4on-update";
+  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", false, true), "/usr/bin/velt4on-update.ini");
+  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", false, false),
+            "/home/u/.config/velt4on-update.ini");
+  // A file beside the program is always the one used.
+  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", true, false), "/usr/bin/velt4on-update.ini");
+}
+
+class SettingsExamples : public testing::Test {
+ protected:
+  // The window settings read from a file holding these lines, for a 1920 x 1080 screen and a 610 x 470
+  // window.
+  WindowSettings Read(const QByteArray& lines, int pages = 1) {
+    const std::string path = directory.filePath("settings.ini").toStdString();
+    QFile::remove(QString::fromStdString(path));
+    if (!lines.isNull()) {
+      WriteFile(path, "[MainSettings]\n" + lines);
+    }
+    IniSettingsStore store(path);
+    return ReadWindowSettings(store, QSize(1920, 1080), QSize(610, 470), pages);
+  }
+  QTemporaryDir directory;
+};
+
+TEST_F(SettingsExamples, WithoutAFileTheWindowIsCentredOnTheFirstPageInRussianWithSwitchesOff) {
+  const WindowSettings settings = Read(QByteArray());
+  EXPECT_EQ(settings.left, 655);
+  EXPECT_EQ(settings.top, 305);
+  EXPECT_EQ(settings.activePage, 0);
+  EXPECT_EQ(settings.language, 0);
+  EXPECT_FALSE(settings.exchangeLog);
+  EXPECT_FALSE(settings.debug);
+}
+
+TEST_F(SettingsExamples, EachCoordinateIsCheckedAgainstItsOwnBounds) {
+  struct Case {
+    const char* lines;
+    int top;
+    int left;
+  };
+  const Case cases[] = {
+      {"MainTop=0\nMainLeft=-305\n", 0, -305},    {"MainTop=845\nMainLeft=1615\n", 845, 1615},
+      {"MainTop=846\nMainLeft=1616\n", 305, 655}, {"MainTop=900\n", 305, 655},
+      {"MainTop=-1\nMainLeft=-306\n", 305, 655},  {"MainTop=100\nMainLeft=-1500\n", 100, 655},
+      {"MainTop=top\nMainLeft=12px\n", 305, 655},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const WindowSettings settings = Read(c.lines);
+    EXPECT_EQ(settings.top, c.top);
+    EXPECT_EQ(settings.left, c.left);
+  }
+}
+
+TEST_F(SettingsExamples, PagesSwitchesAndLanguageTakeTheirDefaultsWhereTheyMust) {
+  EXPECT_EQ(Read("ActivePage=5\n").activePage, 0);
+  EXPECT_EQ(Read("ActivePage=-1\n").activePage, 0);
+  EXPECT_EQ(Read("ActivePage=2\n", 3).activePage, 2);
+  const std::pair<const char*, bool> logs[] = {{"Log=1\n", true},  {"Log=7\n", true},     {"Log=-1\n", true},
+                                               {"Log=0\n", false}, {"Log=text\n", false}, {"", false}};
+  for (const auto& [lines, ticked] : logs) {
+    EXPECT_EQ(Read(lines).exchangeLog, ticked) << lines;
+  }
+  EXPECT_TRUE(Read("Debug=1\n").debug);
+  // The language is handed on unchanged; the language switch decides what it means.
+  for (const int language : {1, 0, 2, -1}) {
+    EXPECT_EQ(Read(QByteArray("Lang=") + QByteArray::number(language) + "\n").language, language);
+  }
+}
+
+TEST(SettingsStoreFile, KeepsForeignLinesAndLineEndsAndRewritesKeysInPlace) {
+  QTemporaryDir directory;
+  const std::string path = directory.filePath("velt4on-update.ini").toStdString();
+  // As an older copy on Windows left it.
+  WriteFile(path,
+            "; written by hand\r\n"
+            "[MainSettings]\r\n"
+            "Debug=1\r\n"
+            "MainTop=40\r\n"
+            "Extra=keep me\r\n"
+            "[DirectoryProg]\r\n"
+            "PROG=D:\\fw\\main.LDR\r\n"
+            "[Other]\r\n"
+            "Key=value\r\n");
+  IniSettingsStore store(path);
+  EXPECT_EQ(store.ReadInteger("MainSettings", "MainTop", 0), 40);
+  EXPECT_EQ(store.ReadString("DirectoryProg", "PROG", ""), "D:\\fw\\main.LDR");
+  ASSERT_TRUE(store.WriteInteger("MainSettings", "MainTop", 305));
+  ASSERT_TRUE(store.WriteBool("MainSettings", "Debug", false));
+  ASSERT_TRUE(store.WriteInteger("MainSettings", "Lang", 1));
+  const QByteArray content = ReadFile(path);
+  EXPECT_EQ(content.count("\n"), content.count("\r\n"));
+  QList<QByteArray> lines = content.split('\n');
+  lines.removeAll("\r");
+  lines.removeAll("");
+  EXPECT_EQ(lines, (QList<QByteArray>{"; written by hand\r", "[MainSettings]\r", "Debug=0\r", "MainTop=305\r",
+                                      "Extra=keep me\r", "Lang=1\r", "[DirectoryProg]\r",
+                                      "PROG=D:\\fw\\main.LDR\r", "[Other]\r", "Key=value\r"}));
+}
+
+TEST(SettingsStoreFile, RefusesWhatItCannotWriteSafely) {
+  QTemporaryDir directory;
+  IniSettingsStore store(directory.filePath("settings.ini").toStdString());
+  // A line break would smuggle another line into the file.
+  EXPECT_FALSE(store.WriteString("DirectoryProg", "PROG", "a\nMainTop=9"));
+  EXPECT_FALSE(QFile::exists(directory.filePath("settings.ini")));
+
+  IniSettingsStore nowhere(directory.filePath("missing/settings.ini").toStdString());
+  EXPECT_FALSE(nowhere.WriteInteger("MainSettings", "MainTop", 1));
+  EXPECT_EQ(nowhere.ReadInteger("MainSettings", "MainTop", 77), 77);
+}
+
+}  // namespace
