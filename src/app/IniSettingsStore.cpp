@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr qint64 kLargestSettingsFile = 1 << 20;
+
 struct LoadedIni {
   CSimpleIniA ini;
   bool windowsLineEnds = false;
@@ -25,7 +27,8 @@ bool Load(const std::string& path, LoadedIni& loaded) {
   if (!file.exists()) {
     return true;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
+  // A settings file is a few hundred bytes; anything this large is not one, and is neither read nor replaced.
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestSettingsFile) {
     return false;
   }
   const QByteArray content = file.readAll();

@@ -163,6 +163,14 @@ TEST(SettingsStoreFile, RefusesWhatItCannotWriteSafely) {
   EXPECT_FALSE(store.WriteString("DirectoryProg", "PROG", "a\nMainTop=9"));
   EXPECT_FALSE(QFile::exists(directory.filePath("settings.ini")));
 
+  // Something far too large to be a settings file is neither read nor replaced.
+  const std::string huge = directory.filePath("huge.ini").toStdString();
+  WriteFile(huge, "[MainSettings]\nMainTop=5\n" + QByteArray(2 << 20, ';'));
+  IniSettingsStore oversized(huge);
+  EXPECT_EQ(oversized.ReadInteger("MainSettings", "MainTop", 77), 77);
+  EXPECT_FALSE(oversized.WriteInteger("MainSettings", "MainTop", 1));
+  EXPECT_EQ(ReadFile(huge).size(), 25 + (2 << 20));
+
   IniSettingsStore nowhere(directory.filePath("missing/settings.ini").toStdString());
   EXPECT_FALSE(nowhere.WriteInteger("MainSettings", "MainTop", 1));
   EXPECT_EQ(nowhere.ReadInteger("MainSettings", "MainTop", 77), 77);
