@@ -36,9 +36,15 @@ struct InstalledTransport {
 int RunProgram() {
   SignalClose signalClose(&CloseOnSignal);
   SingleInstanceLock lock;
-  if (lock.TryAcquire() == SingleInstanceLock::Outcome::HeldElsewhere) {
+  const SingleInstanceLock::Outcome locked = lock.TryAcquire();
+  if (locked == SingleInstanceLock::Outcome::HeldElsewhere) {
     ShowAlreadyRunningBox();
     return 0;
+  }
+  if (locked == SingleInstanceLock::Outcome::Unavailable) {
+    // Refusing to run over a lock file that cannot be used would help no one; say so and go on.
+    qWarning("velt4on-update: cannot use the single-instance lock %s; not checking for another copy",
+             lock.Path().c_str());
   }
   InstalledTransport transport;
   TMainForm form;
