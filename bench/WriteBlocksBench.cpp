@@ -21,12 +21,6 @@ constexpr std::size_t kImageSize = 8190 + 32;
 constexpr std::size_t kBlockSize = 32;
 constexpr std::size_t kBlocks = (kImageSize + kBlockSize - 1) / kBlockSize;
 
-std::uint32_t SteadyMilliseconds() {
-  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
-}
-
 ControllerConfig LoaderWithLatency(std::uint32_t latencyUs) {
   ControllerConfig config;
   config.mode = ControllerMode::Loader;
@@ -37,7 +31,7 @@ ControllerConfig LoaderWithLatency(std::uint32_t latencyUs) {
 
 // The link wired to one emulated loader, with the host hooks at their defaults (steady clock, no events).
 struct BenchLink {
-  explicit BenchLink(std::uint32_t latencyUs) : controller(LoaderWithLatency(latencyUs), SteadyMilliseconds) {
+  explicit BenchLink(std::uint32_t latencyUs) : controller(LoaderWithLatency(latencyUs), SteadyTickCount) {
     transport.AddDevice({.path = "bench-0"}, controller);
     SetLinkHooks({});
     ResetLinkState();

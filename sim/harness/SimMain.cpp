@@ -1,11 +1,11 @@
 // velt4on-sim: runs a program against an emulated controller behind the real hidraw stack (umockdev).
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "link/LinkHooks.h"
 #include "sim/EmulatedController.h"
 #include "sim/harness/ChildProcess.h"
 #include "sim/harness/HarnessOptions.h"
@@ -13,11 +13,6 @@
 #include "sim/harness/ReportRecord.h"
 
 namespace {
-
-std::uint32_t SteadyMilliseconds() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
 
 std::string PreloadLibrary() {
   // The library's full path as found when this was built; if it has moved, the loader searches by name.
@@ -51,7 +46,7 @@ int main(int argc, char** argv) {
   if (!record.Open(options.recordPath, message)) {
     return Fail(message, kExitHarnessFailed);
   }
-  EmulatedController controller(options.controller, SteadyMilliseconds);
+  EmulatedController controller(options.controller, SteadyTickCount);
 
   int exitCode = 0;
   {

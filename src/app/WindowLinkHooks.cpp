@@ -4,17 +4,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <climits>
 
 #include "app/MainForm.h"
 #include "app/ProgressAndNotices.h"
-
-std::uint32_t SteadyTickCount() {
-  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
-}
 
 void WaitForEvents(std::uint32_t maxMilliseconds) {
   // The deadline is itself an event, so the blocking wait below ends by then at the latest.

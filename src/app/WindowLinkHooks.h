@@ -8,9 +8,5 @@ class TMainForm;
 // item and its progress gauge.
 LinkHooks WindowLinkHooks(TMainForm& form);
 
-// A 32-bit millisecond tick from the steady clock; it wraps after about 49 days, and users compare it by
-// unsigned difference.
-std::uint32_t SteadyTickCount();
-
 // Blocks in the event loop until an event arrives or `maxMilliseconds` pass, and handles what arrived.
 void WaitForEvents(std::uint32_t maxMilliseconds);

@@ -7,9 +7,13 @@ namespace {
 LinkHooks hooks;
 }
 
-void SetLinkHooks(LinkHooks newHooks) { hooks = std::move(newHooks); }
+void SetLinkHooks(LinkHooks newHooks) {
+  hooks = std::move(newHooks);
+}
 
-const LinkHooks& CurrentLinkHooks() { return hooks; }
+const LinkHooks& CurrentLinkHooks() {
+  return hooks;
+}
 
 void HostProcessEvents(bool deferUserInput) {
   if (hooks.processEvents) {
@@ -17,12 +21,14 @@ void HostProcessEvents(bool deferUserInput) {
   }
 }
 
-std::uint32_t HostTickCount() {
-  if (hooks.tickCount) {
-    return hooks.tickCount();
-  }
+std::uint32_t SteadyTickCount() {
   const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+}
+
+std::uint32_t HostTickCount() {
+  return hooks.tickCount ? hooks.tickCount() : SteadyTickCount();
 }
 
 void HostLogLine(const std::string& line) {
@@ -31,7 +37,9 @@ void HostLogLine(const std::string& line) {
   }
 }
 
-bool HostExchangeLogEnabled() { return hooks.exchangeLogEnabled && hooks.exchangeLogEnabled(); }
+bool HostExchangeLogEnabled() {
+  return hooks.exchangeLogEnabled && hooks.exchangeLogEnabled();
+}
 
 void HostProgressStep(int amount) {
   if (hooks.progressStep) {

@@ -25,6 +25,9 @@ struct LinkHooks {
 void SetLinkHooks(LinkHooks hooks);
 const LinkHooks& CurrentLinkHooks();
 
+// The 32-bit millisecond tick of the steady clock: the real tick, and the default when no hook is set.
+std::uint32_t SteadyTickCount();
+
 // The host services as the link uses them; each falls back to its default when the hook is unset.
 void HostProcessEvents(bool deferUserInput = false);
 std::uint32_t HostTickCount();
