@@ -1,0 +1,346 @@
+// The real window on the real HID stack: each test runs again in a copy of this binary under velt4on-sim,
+// where it builds the window as the program does (its own single-instance lock, the hidapi transport, the
+// main window with its shell and link hooks) and clicks the toolbar on the offscreen platform as a user
+// would. The copy outside the harness checks what the controller received.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "SimProcess.h"
+#include "app/MainForm.h"
+#include "app/SettingsLocation.h"
+#include "app/SingleInstance.h"
+#include "lang/form/FormWidgets.h"
+#include "link/CommandPacket.h"
+#include "link/DeviceHandle.h"
+#include "link/HidapiTransport.h"
+#include "sim/UpdateFileBuilder.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+// Real time on a real stack: generous bounds that only a hang reaches.
+constexpr int kConnectLimitMs = 10000;
+constexpr int kRestartLimitMs = 15000;
+
+const std::string kConnectBanner = "******** Controller is connected *************";
+const std::string kDisconnectBanner = "******** Controller is disconnected **********";
+const std::string kApplicationStatus = "Controller \"QOR-NOVRA-APPL\" is connected";
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    text += digits;
+  }
+  return text;
+}
+
+std::string Hex(const CommandPacket& packet) {
+  return Hex(std::vector<std::uint8_t>(packet.begin(), packet.end()));
+}
+
+// Processes events until `condition` holds or `limitMs` pass.
+bool WaitFor(const std::function<bool()>& condition, int limitMs) {
+  return QTest::qWaitFor(condition, limitMs);
+}
+
+// Every message box that appears, as "title: text", answered so that nothing waits for a user: No where the
+// box asks, else its first button.
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(10);
+  }
+  const std::vector<std::string>& Boxes() const { return boxes_; }
+
+ private:
+  void Poll() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box == nullptr || !box->isVisible()) {
+        continue;
+      }
+      boxes_.push_back((box->windowTitle() + ": " + box->text()).toStdString());
+      if (QAbstractButton* no = box->button(QMessageBox::No)) {
+        no->click();
+      } else if (!box->buttons().isEmpty()) {
+        box->buttons().constFirst()->click();
+      } else {
+        box->close();
+      }
+    }
+  }
+
+  QTimer timer_;
+  std::vector<std::string> boxes_;
+};
+
+// Chooses `path` in the next open-file dialog, as a user picking the file would.
+class FileChooser {
+ public:
+  explicit FileChooser(const std::string& path) : path_(QString::fromStdString(path)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) {
+        return;
+      }
+      timer_.stop();
+      answered_ = true;
+      dialog->selectFile(path_);
+      // Through QDialog, where accept() is public; the dialog's own accept() runs.
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    timer_.start(10);
+  }
+  bool Answered() const { return answered_; }
+
+ private:
+  QString path_;
+  QTimer timer_;
+  bool answered_ = false;
+};
+
+// Every line the log pane has shown, in order, with a mark where it was cleared: the monitor's banners come
+// and go faster than a test can look.
+class LogHistory {
+ public:
+  static constexpr const char* kCleared = "<cleared>";
+
+  explicit LogHistory(QPlainTextEdit& log) : log_(log) {
+    QObject::connect(&log_, &QPlainTextEdit::textChanged, [this] { Follow(); });
+    Follow();
+  }
+  std::size_t Size() const { return lines_.size(); }
+  // True when the lines shown since `from` hold `expected` in this order, other lines between them.
+  bool ShowedInOrder(std::size_t from, const std::vector<std::string>& expected) const {
+    auto next = expected.begin();
+    for (std::size_t i = from; i < lines_.size() && next != expected.end(); ++i) {
+      if (lines_[i] == *next) {
+        ++next;
+      }
+    }
+    return next == expected.end();
+  }
+  std::string Text(std::size_t from) const {
+    std::string text;
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+      text += lines_[i] + "\n";
+    }
+    return text;
+  }
+
+ private:
+  void Follow() {
+    const QTextDocument* document = log_.document();
+    const int count = document->isEmpty() ? 0 : document->blockCount();
+    if (count < seen_ || (count == 0 && seen_ != 0)) {
+      lines_.emplace_back(kCleared);
+      seen_ = 0;
+    }
+    for (int i = seen_; i < count; ++i) {
+      lines_.push_back(document->findBlockByNumber(i).text().toStdString());
+    }
+    seen_ = count;
+  }
+
+  QPlainTextEdit& log_;
+  std::vector<std::string> lines_;
+  int seen_ = 0;
+};
+
+// The update file of the tests: version 2.03, an image of 1000 bytes, so that the transfer of L + 32 bytes
+// ends in a block of 8.
+UpdateFileBuilder NewFirmware() {
+  return UpdateFileBuilder::ForVersion(203, 1000);
+}
+
+// Outside the harness the tests only start it; inside it the fixture builds the window as the program does,
+// over a settings file (English) and a single-instance lock of the test's own.
+class WindowOverHidraw : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UnderSim()) {
+      return;
+    }
+    NoteTestRanUnderSim();
+    const std::string runtimeDir = dir_.File("run");
+    ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1), 0);
+    ASSERT_EQ(lock_.TryAcquire(), SingleInstanceLock::Outcome::Acquired) << lock_.Path();
+    settingsPath_ = dir_.File("velt4on-update.ini");
+    std::ofstream(settingsPath_) << "[MainSettings]\nLang=1\n";
+    UseSettingsFile(settingsPath_);
+    SetHidTransport(&hidapi_);
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    log_ = std::make_unique<LogHistory>(*form_->Memo);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void TearDown() override {
+    if (!UnderSim()) {
+      return;
+    }
+    log_.reset();
+    if (form_ != nullptr) {
+      form_->close();
+      form_.reset();
+    }
+    SetHidTransport(nullptr);
+    UseSettingsFile({});
+  }
+
+  std::string Log() const { return form_->Memo->toPlainText().toStdString(); }
+  std::string Status() const { return form_->StatusText(); }
+  bool ButtonsEnabled() const {
+    return form_->SpeedButtonUpdateDevice->isEnabled() && form_->SpeedButtonReset->isEnabled();
+  }
+  bool ButtonsDisabled() const {
+    return !form_->SpeedButtonUpdateDevice->isEnabled() && !form_->SpeedButtonReset->isEnabled();
+  }
+
+  TempDir dir_;
+  std::string settingsPath_;
+  SingleInstanceLock lock_;
+  HidapiTransport hidapi_;
+  BoxRecorder boxes_;
+  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<LogHistory> log_;
+};
+
+TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    // The quiet boot comes a second after the last write and keeps the controller away longer than the
+    // monitor's two-second hold-off, so the monitor sees it leave and come back.
+    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "app", "--handover", "refuse", "--restart-ms", "1500",
+                                      "--boot-after-ms", "1000", "--record", record}),
+              0);
+    // The transfer writes L + 32 bytes: the image, the file's checksum and the 30 zero bytes behind the file
+    // in the update buffer.
+    const std::vector<std::uint8_t> file = NewFirmware().Build();
+    std::vector<std::uint8_t> flashed(file.begin() + 8, file.end());
+    flashed.resize(flashed.size() + 30, 0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "flash " + Hex(flashed));
+    return;
+  }
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+  EXPECT_THAT(Log(), StartsWith(kConnectBanner));
+  EXPECT_THAT(Log(), HasSubstr("Application version 1.00"));
+
+  FileChooser chooser(path);
+  const std::size_t afterClick = log_->Size();
+  // The click returns when the update has ended.
+  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
+  EXPECT_TRUE(chooser.Answered());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
+  // The refused hand-over was followed through the loader, which the monitor announced before the transfer.
+  EXPECT_THAT(Log(), HasSubstr("Controller          \"QOR-NOVRA-BOOT\""));
+  EXPECT_TRUE(ButtonsEnabled());
+  EXPECT_THAT(ReadTextFile(settingsPath_), HasSubstr("\nPROG=" + path + "\n"));
+
+  // The notice blinks, then clears itself.
+  EXPECT_TRUE(WaitFor([&] { return form_->PanelMenu->isHidden(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return !form_->PanelMenu->isHidden(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return form_->PanelMenu->text().isEmpty(); }, 5000));
+
+  // The loader boots the new application after its quiet time: the monitor sees the controller leave and
+  // announces it again with the version of the image.
+  const std::vector<std::string> rebooted = {kDisconnectBanner,
+                                             LogHistory::kCleared,
+                                             kConnectBanner,
+                                             "Controller          \"QOR-NOVRA-APPL\"",
+                                             "The serial number   100200",
+                                             "Boot version        1.05",
+                                             "Application version 2.03"};
+  ASSERT_TRUE(WaitFor([&] { return log_->ShowedInOrder(afterClick, rebooted); }, kRestartLimitMs))
+      << log_->Text(afterClick);
+  EXPECT_THAT(Status(), StartsWith(kApplicationStatus));
+  EXPECT_TRUE(form_->CGaugeProgressProcent->isHidden());
+  EXPECT_TRUE(ButtonsEnabled());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WindowOverHidraw, ResetRestartsTheControllerAndTheMonitorSeesItGoAndReturn) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    // Away longer than the monitor's two-second hold-off after the command, or the monitor would not notice.
+    ASSERT_EQ(RunCurrentTestUnderSim({"--restart-ms", "3000", "--record", record}), 0);
+    CommandPacket reset{};
+    reset[kPacketCommand] = CommandReset | kWriteFlag;
+    SealPacket(reset);
+    const std::vector<std::string> lines = ReadLines(record);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Hex(reset)), 1);
+    return;
+  }
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  const std::size_t afterClick = log_->Size();
+  QTest::mouseClick(form_->SpeedButtonReset, Qt::LeftButton);
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+
+  ASSERT_TRUE(WaitFor([&] { return log_->ShowedInOrder(afterClick, {kDisconnectBanner}); }, kRestartLimitMs))
+      << log_->Text(afterClick);
+  EXPECT_TRUE(ButtonsDisabled());
+  EXPECT_EQ(Status(), "Controller is disconnected");
+  const std::vector<std::string> back = {kDisconnectBanner, LogHistory::kCleared, kConnectBanner,
+                                         "Controller          \"QOR-NOVRA-APPL\""};
+  ASSERT_TRUE(WaitFor([&] { return log_->ShowedInOrder(afterClick, back); }, kRestartLimitMs))
+      << log_->Text(afterClick);
+  EXPECT_THAT(Status(), StartsWith(kApplicationStatus));
+  EXPECT_TRUE(ButtonsEnabled());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+}
+
+// With nothing attached the buttons stay disabled, so no user can click a reset; the handler itself still
+// reports the missing controller.
+TEST_F(WindowOverHidraw, ResetWithoutAControllerShowsTheResetMessage) {
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim({"--no-device"}), 0);
+    return;
+  }
+  ASSERT_TRUE(WaitFor([&] { return Status() == "Controller is disconnected"; }, kConnectLimitMs)) << Status();
+  EXPECT_TRUE(ButtonsDisabled());
+  EXPECT_EQ(Log(), "");
+
+  QTest::mouseClick(form_->SpeedButtonReset, Qt::LeftButton);
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+
+  form_->SpeedButtonResetClick();
+  EXPECT_EQ(boxes_.Boxes(),
+            std::vector<std::string>{"Error: Failed to reset the device\nController is disconnected"});
+  EXPECT_TRUE(ButtonsDisabled());
+}
+
+}  // namespace
