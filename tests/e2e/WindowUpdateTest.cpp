@@ -236,10 +236,10 @@ TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced
   if (!UnderSim()) {
     TempDir dir;
     const std::string record = dir.File("record");
-    // The quiet boot comes a second after the last write and keeps the controller away longer than the
-    // monitor's two-second hold-off, so the monitor sees it leave and come back.
+    // The quiet boot comes after the monitor's two-second hold-off behind the last write has run out: the
+    // monitor is back at its polls when the controller leaves, so it sees it go whatever the machine's load.
     ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "app", "--handover", "refuse", "--restart-ms", "1500",
-                                      "--boot-after-ms", "1000", "--record", record}),
+                                      "--boot-after-ms", "2500", "--record", record}),
               0);
     // The transfer writes L + 32 bytes: the image, the file's checksum and the 30 zero bytes behind the file
     // in the update buffer.
@@ -295,8 +295,9 @@ TEST_F(WindowOverHidraw, ResetRestartsTheControllerAndTheMonitorSeesItGoAndRetur
   if (!UnderSim()) {
     TempDir dir;
     const std::string record = dir.File("record");
-    // Away longer than the monitor's two-second hold-off after the command, or the monitor would not notice.
-    ASSERT_EQ(RunCurrentTestUnderSim({"--restart-ms", "3000", "--record", record}), 0);
+    // The monitor's first poll comes two seconds after the command: the controller stays away well beyond
+    // that, or the monitor would never see it go.
+    ASSERT_EQ(RunCurrentTestUnderSim({"--restart-ms", "4000", "--record", record}), 0);
     CommandPacket reset{};
     reset[kPacketCommand] = CommandReset | kWriteFlag;
     SealPacket(reset);
