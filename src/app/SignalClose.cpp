@@ -38,11 +38,10 @@ SignalClose::SignalClose(std::function<void()> onSignal, QObject* parent)
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, &previousTerm);
   ::sigaction(SIGINT, &action, &previousInt);
-  installed_ = true;
 }
 
 SignalClose::~SignalClose() {
-  if (!installed_) {
+  if (notifier_ == nullptr) {
     return;
   }
   ::sigaction(SIGTERM, &previousTerm, nullptr);

@@ -17,12 +17,10 @@ class SignalClose : public QObject {
   SignalClose(const SignalClose&) = delete;
   SignalClose& operator=(const SignalClose&) = delete;
 
-  bool Installed() const { return installed_; }
-
  private:
   void Drain();
 
   std::function<void()> onSignal_;
+  // Set once the handlers are in place; null when another instance holds them or the pipe failed.
   QSocketNotifier* notifier_ = nullptr;
-  bool installed_ = false;
 };
