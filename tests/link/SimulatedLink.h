@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <ostream>
-#include <string>
 
 #include "LinkTestEnvironment.h"
 #include "link/DeviceHandle.h"
@@ -23,13 +21,6 @@ struct SimulatedLink {
   }
   SimulatedLink(const SimulatedLink&) = delete;
   SimulatedLink& operator=(const SimulatedLink&) = delete;
-
-  // Another controller on the same bus, sharing the fake clock.
-  EmulatedController AddController(SimDeviceSpec spec, ControllerConfig config = {}) {
-    EmulatedController added(std::move(config), [this] { return env.clock.now; });
-    transport.AddDevice(std::move(spec), added);
-    return added;
-  }
 
   LinkTestEnvironment env;
   SimTransport transport;
