@@ -2,13 +2,13 @@
 
 #include <hidapi.h>
 
-#include <algorithm>
-
 #include "link/DeviceHandle.h"
 
 namespace {
 
-hid_device* Device(HidHandle handle) { return reinterpret_cast<hid_device*>(handle); }
+hid_device* Device(HidHandle handle) {
+  return reinterpret_cast<hid_device*>(handle);
+}
 
 // hidapi hands out wchar_t text: UTF-32 on Linux, UTF-16 on Windows. Either way the result is UTF-16.
 std::u16string ToUtf16(const wchar_t* text) {
@@ -92,4 +92,6 @@ bool HidapiTransport::GetFeatureReport(HidHandle handle, CommandPacket& packet) 
   return true;
 }
 
-void HidapiTransport::Close(HidHandle handle) { hid_close(Device(handle)); }
+void HidapiTransport::Close(HidHandle handle) {
+  hid_close(Device(handle));
+}
