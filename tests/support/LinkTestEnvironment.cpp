@@ -21,15 +21,7 @@ LinkTestEnvironment::LinkTestEnvironment() {
 
   LinkHooks hooks;
   hooks.processEvents = [this](bool deferUserInput) { ProcessEvents(deferUserInput); };
-  hooks.waitForEvents = [this](std::uint32_t maxMilliseconds) {
-    // Jump to the next timer due, or to the end of the wait.
-    std::uint32_t step = maxMilliseconds;
-    if (runPollTimer && shell.pollTimerEnabled && nextPollDue_ - clock.now < step) {
-      step = nextPollDue_ - clock.now;
-    }
-    clock.now += step == 0 ? 1 : step;
-    ProcessEvents(false);
-  };
+  hooks.waitForEvents = [this](std::uint32_t maxMilliseconds) { AdvanceToNextEvent(maxMilliseconds); };
   hooks.tickCount = [this] { return clock.Read(); };
   hooks.logLine = [this](const std::string& line) { shell.LogLine(line); };
   hooks.exchangeLogEnabled = [this] { return exchangeLog; };
@@ -69,11 +61,16 @@ void LinkTestEnvironment::ProcessEvents(bool deferUserInput) {
 void LinkTestEnvironment::RunFor(std::uint32_t milliseconds) {
   const std::uint32_t end = clock.now + milliseconds;
   while (static_cast<std::int32_t>(clock.now - end) < 0) {
-    std::uint32_t step = end - clock.now;
-    if (runPollTimer && shell.pollTimerEnabled && nextPollDue_ - clock.now < step) {
-      step = nextPollDue_ - clock.now;
-    }
-    clock.now += step == 0 ? 1 : step;
-    ProcessEvents(false);
+    AdvanceToNextEvent(end - clock.now);
   }
+}
+
+void LinkTestEnvironment::AdvanceToNextEvent(std::uint32_t maxMilliseconds) {
+  // Jump to the next timer due, or by `maxMilliseconds`; always at least 1 ms, so that a wait ends.
+  std::uint32_t step = maxMilliseconds;
+  if (runPollTimer && shell.pollTimerEnabled && nextPollDue_ - clock.now < step) {
+    step = nextPollDue_ - clock.now;
+  }
+  clock.now += step == 0 ? 1 : step;
+  ProcessEvents(false);
 }

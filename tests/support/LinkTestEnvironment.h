@@ -43,4 +43,6 @@ class LinkTestEnvironment {
  private:
   std::uint32_t nextPollDue_ = 0;
   void FireDueTimers();
+  // One blocking wait of the fake event loop: up to `maxMilliseconds` of fake time, then one pass.
+  void AdvanceToNextEvent(std::uint32_t maxMilliseconds);
 };
