@@ -4,12 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/MainForm.h"
 #include "app/OpenDialog.h"
@@ -91,3 +93,9 @@ class BoxAnswerer {
   QTimer timer_;
   bool answered_ = false;
 };
+
+// The file's whole content; empty when it cannot be read.
+inline QByteArray ReadFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -11,11 +11,6 @@
 
 namespace {
 
-QByteArray ReadFile(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A window started over a settings file with the given content (none: no file).
 class WindowSettings : public WindowTest {
  protected:
