@@ -19,12 +19,17 @@ ProgressState state;
 // The strip reaches to this many pixels short of the toolbar's right edge while the gauge runs.
 constexpr int kStripRightGap = 5;
 
+// The gauge's position: the sum stepped so far, kept between 0 and the maximum.
+int GaugePosition() {
+  return state.maximum > 0 ? std::clamp(state.progressSum, 0, state.maximum) : 0;
+}
+
 void ShowGaugePosition() {
   // A range of 0 to 0 would turn the bar into a busy indicator; an empty operation shows 0 % instead.
   QProgressBar* gauge = MainForm->CGaugeProgressProcent;
   if (state.maximum > 0) {
     gauge->setRange(0, state.maximum);
-    gauge->setValue(state.position);
+    gauge->setValue(GaugePosition());
   } else {
     gauge->setRange(0, 1);
     gauge->setValue(0);
@@ -53,7 +58,6 @@ void ProgressStartText(int total, const std::string& statusText) {
   state.savedStatusText = CutUtf8(statusText, kMaxFormattedText);
   MainForm->SetStatusText(state.savedStatusText);
   state.maximum = total;
-  state.position = 0;
   state.progressSum = 0;
   ShowGaugePosition();
 
@@ -67,7 +71,7 @@ void ProgressStartText(int total, const std::string& statusText) {
 }
 
 void ProgressStep(int amount) {
-  if (state.position >= state.maximum) {
+  if (GaugePosition() >= state.maximum) {
     return;
   }
   QProgressBar* gauge = MainForm->CGaugeProgressProcent;
@@ -79,7 +83,6 @@ void ProgressStep(int amount) {
   // The sum wraps like the 32-bit counter it is, instead of overflowing.
   state.progressSum =
       static_cast<int>(static_cast<unsigned>(state.progressSum) + static_cast<unsigned>(amount));
-  state.position = std::clamp(state.progressSum, 0, state.maximum);
   ShowGaugePosition();
   QCoreApplication::processEvents();
 }

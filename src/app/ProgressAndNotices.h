@@ -8,7 +8,6 @@ struct ProgressState {
       savedStatusText;  // the text of the last ProgressStart, restored when a step finds the gauge hidden
   int progressSum = 0;  // the amounts stepped since the last ProgressStart
   int maximum = 0;      // the total of the last ProgressStart
-  int position = 0;     // the gauge's position, kept between 0 and the maximum
   void (*armedCallback)() = nullptr;  // what UniversalTimer calls
 };
 ProgressState& Progress();
