@@ -18,7 +18,7 @@ constexpr BilingualText kCaption =
 // The caption is formatted into 240 bytes, terminator included.
 constexpr std::size_t kCaptionLimit = 239;
 
-std::string FormatCaption(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatCaption(const char* format, ...) VELT4ON_PRINTF(1, 2);
 std::string FormatCaption(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "lang/TextFormat.h"
+
 // The toolbar strip PanelMenu: a progress gauge during a long operation, a notice at other times.
 struct ProgressState {
   std::string
@@ -14,7 +16,7 @@ ProgressState& Progress();
 void ResetProgressState();
 
 // Shows the gauge for `total` units with a status text. A total of 0 or less shows 0 % and takes no steps.
-void ProgressStart(int total, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ProgressStart(int total, const char* format, ...) VELT4ON_PRINTF(2, 3);
 void ProgressStartText(int total, const std::string& statusText);
 // Advances the gauge; once it has reached its maximum a step does nothing at all.
 void ProgressStep(int amount);
@@ -22,8 +24,7 @@ void ProgressHide();
 
 // A notice in PanelMenu's caption, cleared after `clearAfter` ms (0: never), blinking with a period of
 // `blinkInterval` ms (0: steady). A later notice replaces an earlier one and cancels its pending clear.
-void ShowNotice(int clearAfter, int blinkInterval, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void ShowNotice(int clearAfter, int blinkInterval, const char* format, ...) VELT4ON_PRINTF(3, 4);
 void ShowNoticeText(int clearAfter, int blinkInterval, const std::string& text);
 void ClearNotice();
 

@@ -1,9 +1,15 @@
 #include "app/SingleInstance.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +20,41 @@ namespace {
 constexpr const char* kAlreadyRunningText = "Setup programm QOR_VELT4ON_UPDATE is already running";
 constexpr const char* kAlreadyRunningTitle = "Error";
 }  // namespace
+
+#ifdef _WIN32
+
+std::string SingleInstanceLockPath() {
+  return kSingleInstanceName;
+}
+
+SingleInstanceLock::~SingleInstanceLock() {
+  Release();
+}
+
+SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
+  Release();
+  path_ = SingleInstanceLockPath();
+  // Creating an existing mutex opens it and says so: the test and the creation are one step.
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, path_.c_str());
+  if (mutex == nullptr) {
+    return Outcome::Unavailable;
+  }
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mutex);
+    return Outcome::HeldElsewhere;
+  }
+  mutex_ = mutex;
+  return Outcome::Acquired;
+}
+
+void SingleInstanceLock::Release() {
+  if (mutex_ != nullptr) {
+    ::CloseHandle(static_cast<HANDLE>(mutex_));
+    mutex_ = nullptr;
+  }
+}
+
+#else
 
 std::string SingleInstanceLockPath() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -57,6 +98,8 @@ void SingleInstanceLock::Release() {
     descriptor_ = -1;
   }
 }
+
+#endif
 
 void ShowAlreadyRunningBox() {
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kAlreadyRunningTitle),

@@ -3,8 +3,8 @@
 #include <string>
 
 // One copy of the program per user at a time. The lock is an advisory lock on a file named after the lock in
-// the user's runtime directory: taken in one atomic step, held while this object lives, and released by the
-// system when the process ends, however it ends.
+// the user's runtime directory (on Windows, a named mutex): taken in one atomic step, held while this object
+// lives, and released by the system when the process ends, however it ends.
 inline constexpr const char* kSingleInstanceName = "QOR_VELT4ON_UPDATE";
 
 class SingleInstanceLock {
@@ -25,7 +25,11 @@ class SingleInstanceLock {
   const std::string& Path() const { return path_; }
 
  private:
+#ifdef _WIN32
+  void* mutex_ = nullptr;
+#else
   int descriptor_ = -1;
+#endif
   std::string path_;
 };
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "lang/TextFormat.h"
+
 // Message-box kinds (the low byte chooses title and buttons) and answers.
 inline constexpr int kBoxError = 0x10;
 inline constexpr int kBoxQuestion = 0x20;
@@ -67,5 +69,5 @@ ShellServices& Shell();
 bool ShellInstalled();
 
 // printf-style helpers over the installed shell; texts are cut at 999 bytes.
-void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int MessageBoxFmt(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogLine(const char* format, ...) VELT4ON_PRINTF(1, 2);
+int MessageBoxFmt(int kind, const char* format, ...) VELT4ON_PRINTF(2, 3);

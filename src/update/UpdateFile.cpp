@@ -1,8 +1,14 @@
 #include "update/UpdateFile.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -39,35 +45,63 @@ struct FileName {
   std::string extension;
 };
 
+// Paths come and go as UTF-8, also where the system's narrow strings are in another code page.
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string Utf8String(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 FileName SplitFileName(const std::string& path) {
-  const std::filesystem::path parsed(path);
-  return {parsed.stem().string(), parsed.extension().string()};
+  const std::filesystem::path parsed = Utf8Path(path);
+  return {Utf8String(parsed.stem()), Utf8String(parsed.extension())};
 }
 
 void ReportFileError(BilingualText message, const FileName& name) {
   MessageBoxFmt(kBoxError, SelectText(message), name.stem.c_str(), name.extension.c_str());
 }
 
+// The update file, opened for one load and read in binary with one read into the fixed buffer.
 class OpenFile {
  public:
+#ifdef _WIN32
+  explicit OpenFile(const std::string& path) : fd_(::_wopen(Utf8Path(path).c_str(), _O_RDONLY | _O_BINARY)) {}
+#else
   // Non-blocking, so that a named pipe picked by mistake cannot hang the open; regular files read as usual.
   explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+#endif
   ~OpenFile() {
     if (fd_ >= 0) {
+#ifdef _WIN32
+      ::_close(fd_);
+#else
       ::close(fd_);
+#endif
     }
   }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const {
+    return fd_ >= 0;
+  }
 
   // -1 when the length cannot be determined.
   std::int64_t Length() const {
+#ifdef _WIN32
+    struct _stat64 info {};
+    if (::_fstat64(fd_, &info) != 0) {
+      return -1;
+    }
+#else
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {
       return -1;
     }
+#endif
     return static_cast<std::int64_t>(info.st_size);
   }
 
@@ -75,7 +109,11 @@ class OpenFile {
   bool ReadAll(std::uint8_t* destination, std::size_t count) const {
     std::size_t got = 0;
     while (got < count) {
-      const ssize_t n = ::read(fd_, destination + got, count - got);
+#ifdef _WIN32
+      const long long n = ::_read(fd_, destination + got, static_cast<unsigned>(count - got));
+#else
+      const long long n = ::read(fd_, destination + got, count - got);
+#endif
       if (n < 0 && errno == EINTR) {
         continue;
       }
