@@ -62,22 +62,22 @@ SimTransport::SimDevice* SimTransport::LiveDevice(HidHandle handle) {
   return &device;
 }
 
-bool SimTransport::GetManufacturerString(HidHandle handle, std::u16string& text) {
+bool SimTransport::ReadString(HidHandle handle, std::u16string SimDeviceSpec::*text,
+                              bool SimDeviceSpec::*fails, std::u16string& out) {
   SimDevice* device = LiveDevice(handle);
-  if (device == nullptr || device->spec.manufacturerFails) {
+  if (device == nullptr || device->spec.*fails) {
     return false;
   }
-  text = device->spec.manufacturer;
+  out = device->spec.*text;
   return true;
 }
 
+bool SimTransport::GetManufacturerString(HidHandle handle, std::u16string& text) {
+  return ReadString(handle, &SimDeviceSpec::manufacturer, &SimDeviceSpec::manufacturerFails, text);
+}
+
 bool SimTransport::GetProductString(HidHandle handle, std::u16string& text) {
-  SimDevice* device = LiveDevice(handle);
-  if (device == nullptr || device->spec.productFails) {
-    return false;
-  }
-  text = device->spec.product;
-  return true;
+  return ReadString(handle, &SimDeviceSpec::product, &SimDeviceSpec::productFails, text);
 }
 
 bool SimTransport::SendFeatureReport(HidHandle handle, const CommandPacket& packet) {

@@ -67,6 +67,9 @@ class SimTransport final : public HidTransport {
     std::uint32_t generation;  // of the controller when opened: a restart or unplug makes the handle stale
   };
 
+  // One of the device's strings, unless the handle is not live or the spec makes that string fail.
+  bool ReadString(HidHandle handle, std::u16string SimDeviceSpec::*text, bool SimDeviceSpec::*fails,
+                  std::u16string& out);
   // The device behind a live handle, or nullptr when the handle is unknown, stale or its device absent.
   SimDevice* LiveDevice(HidHandle handle);
 
