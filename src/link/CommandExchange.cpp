@@ -40,11 +40,17 @@ LinkResult AwaitReply(CommandPacket& packet) {
 
 }  // namespace
 
-LinkState& Link() { return state; }
+LinkState& Link() {
+  return state;
+}
 
-void ResetLinkState() { state = LinkState{}; }
+void ResetLinkState() {
+  state = LinkState{};
+}
 
-bool WaitLinkIdle() { return !state.LinkBusy; }
+bool WaitLinkIdle() {
+  return !state.LinkBusy;
+}
 
 LinkResult Transact(CommandPacket& packet) {
   if (!WaitLinkIdle()) {
@@ -66,11 +72,9 @@ LinkResult Transact(CommandPacket& packet) {
   }
   state.LinkBusy = false;
 
-  // A controller leaving its application for the loader may drop the link or refuse mid-write; image writes
-  // that reached it count as done, and the offset test of the write decides what the packet still holds.
+  // An image write that failed after its request went out gives a controller that is restarting a moment
+  // before the next attempt; the failure itself stands: only an acknowledged block counts as written.
   if (imageWrite && requestLeft && result != LinkOk) {
-    result = LinkOk;
-    packet[kPacketCommand] = kStatusDone;
     PumpDelay(kImageWriteRecoveryMs);
     if (HostExchangeLogEnabled()) {
       HostLogLine("Correct error");
@@ -166,8 +170,15 @@ LinkResult WriteCommand(std::uint8_t command, int offset, const std::uint8_t* da
   return WriteTransfer(command, offset, data, length);
 }
 
+bool IsLinkFault(LinkResult result) {
+  return result == LinkExchangeFailed || result == LinkTimeout;
+}
+
 LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data, std::size_t size,
-                       std::size_t blockSize) {
+                       std::size_t blockSize, BlockRun* run) {
+  if (run != nullptr) {
+    *run = BlockRun{};
+  }
   if (blockSize == 0 || blockSize > kPacketDataSize || start < 0 || start + size > 0xFFFF) {
     return LinkParamError;
   }
@@ -175,8 +186,21 @@ LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data
   std::size_t rest = size;
   do {
     const std::size_t n = std::min(rest, blockSize);
-    const LinkResult result = WriteCommand(command, start + static_cast<int>(done), data + done, n);
+    LinkResult result = WriteCommand(command, start + static_cast<int>(done), data + done, n);
+    const bool mayHaveArrived = IsLinkFault(result);
+    for (int attempt = 2; attempt <= kBlockAttempts && IsLinkFault(result); ++attempt) {
+      const LinkResult again = WriteCommand(command, start + static_cast<int>(done), data + done, n);
+      // A refusal of a repeat may come from a controller that restarted after the first attempt (a loader
+      // that started its application on the block): whether the block arrived stays unknown.
+      if (again == LinkParamError || again == LinkResultError) {
+        break;
+      }
+      result = again;
+    }
     if (result != LinkOk) {
+      if (run != nullptr) {
+        *run = BlockRun{n == rest, mayHaveArrived};
+      }
       return result;
     }
     HostProgressStep(static_cast<int>(n));

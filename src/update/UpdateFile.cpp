@@ -184,8 +184,9 @@ bool ReadUpdateFile(const std::string& path, const FileName& name) {
 
   const std::int64_t length = file.Length();
   state.UpdateFileLength = StoredLength(length);
-  // Too short for header and checksum counts as a size error too: it holds no image to check or write.
-  if (length < static_cast<std::int64_t>(kUpdateFileMinSize) ||
+  // A file without an image (header and checksum at most) counts as a size error too: it has nothing to
+  // write, and its transfer would overwrite the controller's first block with the checksum and padding.
+  if (length <= static_cast<std::int64_t>(kUpdateFileMinSize) ||
       length > static_cast<std::int64_t>(kUpdateFileMaxSize)) {
     ReportFileError(kSizeMessage, name);
     return false;

@@ -46,8 +46,11 @@ constexpr const char* kUpdateFilter = "*.LDR|*.LDR";
 constexpr const char* kUpdateExtension = "LDR";
 
 constexpr std::size_t kBlockSize = 32;
-// The controller restarting into its loader gets 50 waits of 100 ms to be seen again by the monitor.
+// A controller restarting into its loader, or back after an unplug, gets 50 waits of 100 ms to be seen again
+// by the monitor.
 constexpr int kHandoverWaits = 50;
+// A transfer cut short by a controller that left starts again from offset 0 at most this often.
+constexpr int kTransferRestarts = 2;
 constexpr std::uint32_t kHandoverWaitMs = 100;
 constexpr int kNoticeClearMs = 3000;
 constexpr int kNoticeBlinkMs = 250;
@@ -78,44 +81,65 @@ bool ConfirmVersion(std::uint16_t deviceVersion, std::uint16_t fileVersion) {
   return MessageBoxFmt(kBoxWarning, "%s", SelectText(question)) == kBoxAnswerYes;
 }
 
-// Asks a controller running its application to restart into its loader by writing the image's first block.
-// When it refuses, the monitor must see it again (now the loader) before the transfer; LinkOk when it may
-// start.
-LinkResult HandOver(const std::uint8_t* image) {
-  const LinkResult result = WriteCommand(CommandWriteImage, 0, image, kBlockSize);
-  if (result == LinkOk) {
-    return LinkOk;
-  }
-  // The monitor announces the controller anew at its next good poll, which is how its return shows.
+// The controller went away (a restart, or an unplug): clears DeviceConnected, so that the monitor treats its
+// next answer as a new connection, and waits up to 50 times 100 ms for that, looking after the waits 1 to 49.
+// The 50th wait ends the look without a glance: the monitor's hold-off after the last command keeps it from
+// being seen before about two seconds, and this gives it about five in all.
+bool AwaitReconnect() {
   SetDeviceConnected(false);
   for (int wait = 1; wait <= kHandoverWaits; ++wait) {
     PumpDelay(kHandoverWaitMs);
     if (wait < kHandoverWaits && DeviceConnected()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits for a controller that left (restarting, or unplugged and put back) and reads its identity anew;
+// LinkOk with `info` filled, else LinkDisconnected. A read that fails just after the monitor saw it (gone
+// again) earns one more wait.
+LinkResult FindControllerAgain(DeviceInfo& info) {
+  for (int look = 0; look < 2; ++look) {
+    if (!AwaitReconnect()) {
+      break;
+    }
+    int received = 0;
+    if (ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk) {
       return LinkOk;
     }
   }
-  return result;
+  return LinkDisconnected;
+}
+
+UpdateOutcome TransferFailed(LinkResult result) {
+  ReportFailure(kFirmwareMessage, result);
+  return UpdateOutcome::TransferFailed;
+}
+
+bool RunsApplication(const DeviceInfo& info) {
+  return info.RawName() == kApplicationFirmwareName;
 }
 
 }  // namespace
 
-void RunUpdate() {
+UpdateOutcome RunUpdate() {
   UpdateState& update = Update();
   const LinkResult result = ReadDeviceConfig(update.UpdateDeviceInfo);
   if (result != LinkOk) {
     ReportFailure(kConfigMessage, result);
-    return;
+    return UpdateOutcome::NoController;
   }
   const std::string path = ChooseUpdateFile();
   if (path.empty()) {
-    return;
+    return UpdateOutcome::Cancelled;
   }
   // Remembered before the file is opened, so that a rejected file's directory is offered again.
   RememberUpdateDir(path);
   if (LoadUpdateFile(path) == 0) {
-    return;
+    return UpdateOutcome::FileRejected;
   }
-  FlashUpdate();
+  return FlashUpdate();
 }
 
 LinkResult RunReset() {
@@ -175,51 +199,85 @@ void RememberUpdateDir(const std::string& path) {
   settings->WriteString(kDirectorySection, kDirectoryKey, path);
 }
 
-void FlashUpdate() {
+UpdateOutcome FlashUpdate() {
   const UpdateState& update = Update();
   const DeviceInfo& device = update.UpdateDeviceInfo;
   const UpdateHeader& header = update.Header;
-  // Only an accepted file is written; its length bounds every read from the buffer below.
+  // Only an accepted file with an image is written; its length bounds every read from the buffer below.
   const std::int32_t fileLength = update.UpdateFileLength;
-  if (fileLength < static_cast<std::int32_t>(kUpdateFileMinSize) ||
+  if (fileLength <= static_cast<std::int32_t>(kUpdateFileMinSize) ||
       fileLength > static_cast<std::int32_t>(kUpdateFileMaxSize)) {
-    return;
+    return UpdateOutcome::FileRejected;
   }
   if (device.DeviceCode() != header.deviceCode) {
     MessageBoxFmt(kBoxError, "%s", SelectText(kDeviceMessage));
-    return;
+    return UpdateOutcome::NotForDevice;
   }
   if (device.DeviceType() != header.deviceType) {
     MessageBoxFmt(kBoxError, "%s", SelectText(kTypeMessage));
-    return;
+    return UpdateOutcome::NotForDevice;
   }
   if (!ConfirmVersion(device.ApplicationVersion(), header.applicationVersion)) {
-    return;
+    return UpdateOutcome::Declined;
   }
 
   const int imageLength = fileLength - static_cast<int>(kUpdateFileMinSize);
-  Shell().ProgressStart(imageLength, SelectText(kProgressText));
-
   const std::uint8_t* image = update.UpdateFileBuffer.data() + kUpdateHeaderSize;
-  if (device.RawName() == kApplicationFirmwareName) {
-    const LinkResult result = HandOver(image);
-    if (result != LinkOk) {
-      ReportFailure(kFirmwareMessage, result);
-      return;
-    }
-  }
-
   // L + 32 bytes: the image, then the file's checksum and the 30 zero bytes that the buffer holds behind it.
   const std::size_t transferSize = static_cast<std::size_t>(imageLength) + kBlockSize;
-  const LinkResult result = WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize);
-  if (result != LinkOk) {
-    ReportFailure(kFirmwareMessage, result);
-    return;
+  bool application = RunsApplication(device);
+  int restarts = 0;
+  for (;;) {
+    Shell().ProgressStart(imageLength, SelectText(kProgressText));
+    if (application) {
+      // The image's first block asks the application to restart into its loader. An acknowledgement lets
+      // the transfer start at once; a refusal, or no answer at all, means it is restarting: the monitor must
+      // see it again first.
+      const LinkResult handedOver = WriteCommand(CommandWriteImage, 0, image, kBlockSize);
+      if (handedOver != LinkOk) {
+        DeviceInfo again;
+        if (FindControllerAgain(again) != LinkOk) {
+          return TransferFailed(handedOver);
+        }
+        if (RunsApplication(again)) {
+          if (restarts++ == kTransferRestarts) {
+            return TransferFailed(handedOver);
+          }
+          continue;
+        }
+      }
+    }
+
+    BlockRun run;
+    const LinkResult result = WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize, &run);
+    if (result == LinkOk) {
+      break;
+    }
+    // A refusal is the controller's answer; anything else means it may have left: restarting, or unplugged
+    // and put back.
+    if (!IsLinkFault(result) && result != LinkDisconnected) {
+      return TransferFailed(result);
+    }
+    DeviceInfo again;
+    if (FindControllerAgain(again) != LinkOk) {
+      return TransferFailed(LinkDisconnected);
+    }
+    // A loader may start the application on the last block without answering it: the application running
+    // the file's version shows that the block arrived.
+    if (run.lastBlock && run.mayHaveArrived && RunsApplication(again) &&
+        again.ApplicationVersion() == header.applicationVersion) {
+      break;
+    }
+    if (restarts++ == kTransferRestarts) {
+      return TransferFailed(result);
+    }
+    application = RunsApplication(again);
   }
 
   const unsigned version = header.applicationVersion;
   Shell().ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
                      FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
+  return UpdateOutcome::Done;
 }
 
 LinkResult ResetDevice() {

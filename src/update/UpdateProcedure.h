@@ -7,8 +7,20 @@
 
 // The two toolbar commands. Both report their failures themselves, once, in an error box.
 
+// How an update ended. The window ignores it (the user has seen the boxes); a command-line face maps it to
+// its exit code.
+enum class UpdateOutcome {
+  Done,            // the notice shows: every block of the image was acknowledged
+  NoController,    // the controller's identity could not be read
+  Cancelled,       // no file chosen (dialog cancelled, or the settings or the dialog failed)
+  FileRejected,    // the file failed its size, read, checksum or serial test
+  NotForDevice,    // another device code or type
+  Declined,        // the same or an older version, not confirmed
+  TransferFailed,  // the hand-over or the transfer failed; the firmware message was shown
+};
+
 // The firmware update, from reading the controller's identity to the success notice.
-void RunUpdate();
+UpdateOutcome RunUpdate();
 
 // The reset command and its error box; returns the command's result.
 LinkResult RunReset();
@@ -17,5 +29,5 @@ LinkResult RunReset();
 LinkResult ReadDeviceConfig(DeviceInfo& record);
 std::string ChooseUpdateFile();
 void RememberUpdateDir(const std::string& path);
-void FlashUpdate();
+UpdateOutcome FlashUpdate();
 LinkResult ResetDevice();

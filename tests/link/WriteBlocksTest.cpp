@@ -63,16 +63,79 @@ TEST(WriteBlocks, StopsAtTheFirstFailedBlockWithItsCode) {
   EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
 }
 
-// A controller pulled mid-transfer: the block whose send fails on the held handle counts as done (it may
-// have arrived), but the next block finds no controller and the transfer stops there.
-TEST(WriteBlocks, ControllerPulledMidTransferStopsAtTheNextBlock) {
+// A controller pulled mid-transfer: the block whose send fails is sent again, finds no controller, and the
+// run stops there without a progress step for it.
+TEST(WriteBlocks, ControllerPulledMidTransferStopsAtThatBlock) {
   SimulatedLink link(LoaderConfig());
   link.controller.InjectFault(2, ReportFault::UnplugBefore);
   const std::vector<std::uint8_t> data = Pattern(128);
 
-  EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32), LinkDisconnected);
+  BlockRun run;
+  EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, &run), LinkDisconnected);
   EXPECT_EQ(WritesReceived(link.controller), (std::vector<Write>{{0, 32}}));
-  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32, 32}));
+  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
+  EXPECT_FALSE(run.lastBlock);
+  EXPECT_TRUE(run.mayHaveArrived);
 }
+
+struct RetryCase {
+  const char* name;
+  std::vector<ReportFault> faults;  // on the reports 2, 3, ... (the second block and its repeats)
+  LinkResult result;
+  std::vector<Write> writes;
+  bool mayHaveArrived;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WriteBlocksRetry : public testing::TestWithParam<RetryCase> {};
+
+// A block that fails on the link is sent again, up to three attempts; a refusal is an answer and ends the run
+// at once, unless it answers a repeat (the controller may have restarted since the first attempt).
+TEST_P(WriteBlocksRetry, SendsABlockThatFailedOnTheLinkAgain) {
+  const RetryCase& c = GetParam();
+  SimulatedLink link(LoaderConfig());
+  for (std::size_t i = 0; i < c.faults.size(); ++i) {
+    link.controller.InjectFault(static_cast<std::uint32_t>(2 + i), c.faults[i]);
+  }
+  const std::vector<std::uint8_t> data = Pattern(64);
+
+  BlockRun run;
+  EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, &run), c.result);
+  EXPECT_EQ(WritesReceived(link.controller), c.writes);
+  if (c.result == LinkOk) {
+    EXPECT_EQ(link.controller.FlashImage(), data);
+    EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32, 32}));
+  } else {
+    EXPECT_TRUE(run.lastBlock);
+    EXPECT_EQ(run.mayHaveArrived, c.mayHaveArrived);
+    EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteBlocksRetry,
+    testing::Values(
+        RetryCase{
+            "LostReplyThenAcknowledged", {ReportFault::NoReply}, LinkOk, {{0, 32}, {32, 32}, {32, 32}}, true},
+        RetryCase{"BadChecksumAndWrongEchoThenAcknowledged",
+                  {ReportFault::BadChecksum, ReportFault::WrongEcho},
+                  LinkOk,
+                  {{0, 32}, {32, 32}, {32, 32}, {32, 32}},
+                  true},
+        RetryCase{"ThreeLinkFaults",
+                  {ReportFault::WrongOffset, ReportFault::FailGet, ReportFault::Length33},
+                  LinkExchangeFailed,
+                  {{0, 32}, {32, 32}, {32, 32}, {32, 32}},
+                  true},
+        RetryCase{
+            "RefusedAtOnce", {ReportFault::StatusParamError}, LinkParamError, {{0, 32}, {32, 32}}, false},
+        RetryCase{"RefusedOnTheRepeat",
+                  {ReportFault::NoReply, ReportFault::StatusResultError},
+                  LinkTimeout,
+                  {{0, 32}, {32, 32}, {32, 32}},
+                  true}));
 
 }  // namespace

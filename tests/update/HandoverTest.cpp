@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,12 @@ ControllerConfig AcknowledgingApplication() {
 struct HandoverCase {
   const char* name;
   ControllerConfig config;
-  const char* failure;  // nullptr: the update succeeds
   bool waitsForTheLoader;
 };
+
+void PrintTo(const HandoverCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Handover : public ::testing::TestWithParam<HandoverCase> {};
 
@@ -42,7 +46,7 @@ TEST_P(Handover, HandsTheApplicationOverToItsLoader) {
   const int clearsBefore = rig.env.shell.logClears;
   const std::uint32_t start = rig.env.clock.now;
 
-  RunUpdate();
+  EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
 
   const std::uint32_t elapsed = rig.env.clock.now - start;
   const RecordingShell& shell = rig.env.shell;
@@ -64,37 +68,27 @@ TEST_P(Handover, HandsTheApplicationOverToItsLoader) {
     EXPECT_EQ(shell.logClears, clearsBefore + 1);
   }
 
-  if (c.failure == nullptr) {
-    EXPECT_THAT(rig.BoxTexts(), IsEmpty());
-    EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
-    // The first block goes twice: alone for the hand-over, then again at the head of the transfer.
-    ASSERT_EQ(writes.size(), 1 + kTransferBlocks);
-    EXPECT_EQ(PacketOffset(writes[1]), 0);
-    EXPECT_TRUE(std::equal(writes[0].begin() + kPacketData, writes[0].begin() + kPacketChecksum,
-                           writes[1].begin() + kPacketData));
-    EXPECT_EQ(shell.notices.size(), 1u);
-  } else {
-    ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].kind, kBoxError);
-    EXPECT_EQ(shell.boxes[0].text, c.failure);
-    EXPECT_THAT(shell.notices, IsEmpty());
-  }
+  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
+  // The first block goes twice: alone for the hand-over, then again at the head of the transfer.
+  ASSERT_EQ(writes.size(), 1 + kTransferBlocks);
+  EXPECT_EQ(PacketOffset(writes[1]), 0);
+  EXPECT_TRUE(std::equal(writes[0].begin() + kPacketData, writes[0].begin() + kPacketChecksum,
+                         writes[1].begin() + kPacketData));
+  EXPECT_EQ(shell.notices.size(), 1u);
 }
 
+// Every way of handing over ends in a complete update on the first attempt. A hand-over that is not
+// acknowledged (refused, or dropped without an answer) waits for the monitor to see the loader; an
+// acknowledged one goes on at once, and a controller still restarting then is waited for by the transfer.
 INSTANTIATE_TEST_SUITE_P(
     Styles, Handover,
     ::testing::Values(
-        HandoverCase{"Acknowledged", AcknowledgingApplication(), nullptr, false},
-        HandoverCase{"RefusedAndBackInTheLoader", Application(HandoverStyle::Refuse, 2500), nullptr, true},
-        // Gone without an answer: the write counts as done and the transfer starts at once, here into a
-        // loader that is already back.
-        HandoverCase{"DroppedAndBackAtOnce", Application(HandoverStyle::Drop, 0), nullptr, false},
-        // Still restarting when the transfer starts: the first block that cannot reach it stops the update.
-        HandoverCase{"DroppedAndStillAway", Application(HandoverStyle::Drop, 2500),
-                     "Failed to update the firmware\nController is disconnected", false},
-        HandoverCase{"AcknowledgedAndRestarting", Application(HandoverStyle::Acknowledge, 2500),
-                     "Failed to update the firmware\nController is disconnected", false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+        HandoverCase{"Acknowledged", AcknowledgingApplication(), false},
+        HandoverCase{"RefusedAndBackInTheLoader", Application(HandoverStyle::Refuse, 2500), true},
+        HandoverCase{"DroppedAndBackAtOnce", Application(HandoverStyle::Drop, 0), true},
+        HandoverCase{"DroppedAndStillAway", Application(HandoverStyle::Drop, 2500), true},
+        HandoverCase{"AcknowledgedAndRestarting", Application(HandoverStyle::Acknowledge, 2500), true}));
 
 TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
   UpdateRig rig(Application(HandoverStyle::Refuse, 600000));
@@ -102,7 +96,7 @@ TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, kImageLength)));
   const std::uint32_t start = rig.env.clock.now;
 
-  RunUpdate();
+  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
 
   const std::uint32_t elapsed = rig.env.clock.now - start;
   EXPECT_GE(elapsed, 5000u);
@@ -115,18 +109,24 @@ TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
 
 struct LastLookCase {
   int wait;  // the wait after which the controller counts as connected again
-  const char* message;
+  std::size_t imageWrites;
 };
+
+void PrintTo(const LastLookCase& c, std::ostream* out) {
+  *out << "Wait" << c.wait;
+}
 
 class HandoverLastLook : public ::testing::TestWithParam<LastLookCase> {};
 
 // The flag is looked at after the waits 1 to 49 only. Here the test sets it in place of the monitor (whose
-// timer is off), at the end of a chosen wait; the controller itself stays away, so going on ends at the
-// transfer's first block that finds no controller.
+// timer is off), at the end of a chosen wait. The application refused without leaving, so once it is seen
+// again it is handed over a second time; that one restarts it for good, and the update ends with the text of
+// the refusal.
 TEST_P(HandoverLastLook, LooksForTheControllerAfterTheWaitsOneToFortyNine) {
   const LastLookCase& c = GetParam();
   UpdateRig rig(Application(HandoverStyle::Refuse, 600000));
   rig.Connect();
+  rig.controller.InjectImageWriteFault({1, ReportFault::StatusResultError, 0});
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, kImageLength)));
   rig.env.runPollTimer = false;
   const int passesBefore = rig.env.eventPasses;
@@ -137,16 +137,13 @@ TEST_P(HandoverLastLook, LooksForTheControllerAfterTheWaitsOneToFortyNine) {
     }
   };
 
-  RunUpdate();
+  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
 
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre(c.message));
+  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
+  EXPECT_EQ(rig.ImageWrites().size(), c.imageWrites);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, HandoverLastLook,
-    ::testing::Values(LastLookCase{1, "Failed to update the firmware\nController is disconnected"},
-                      LastLookCase{49, "Failed to update the firmware\nController is disconnected"},
-                      LastLookCase{50, "Failed to update the firmware\nFailed result"}),
-    [](const auto& testCase) { return "Wait" + std::to_string(testCase.param.wait); });
+INSTANTIATE_TEST_SUITE_P(Waits, HandoverLastLook,
+                         ::testing::Values(LastLookCase{1, 2}, LastLookCase{49, 2}, LastLookCase{50, 1}));
 
 }  // namespace

@@ -102,8 +102,8 @@ class LoadUpdateFileTest : public ::testing::Test {
   fs::path directory_;
 };
 
-TEST_F(LoadUpdateFileTest, AcceptsFilesFromHeaderOnlyToTheLargestSize) {
-  for (const std::size_t size : {std::size_t{10}, std::size_t{1034}, std::size_t{8192}}) {
+TEST_F(LoadUpdateFileTest, AcceptsFilesFromAOneByteImageToTheLargestSize) {
+  for (const std::size_t size : {std::size_t{11}, std::size_t{1034}, std::size_t{8192}}) {
     SCOPED_TRACE(size);
     ResetUpdateState();
     env_.shell.log.clear();
@@ -200,6 +200,8 @@ TEST_F(LoadUpdateFileTest, RejectsBrokenFilesWithTheirMessage) {
   } cases[] = {
       {"big.LDR", tooLong, "Error file size \"big.LDR\"", 8193},
       {"nine.LDR", Bytes(good.begin(), good.begin() + 9), "Error file size \"nine.LDR\"", 9},
+      // Header and a valid checksum, but no image to write.
+      {"noimage.LDR", MakeUpdateFile(0, 300, 0), "Error file size \"noimage.LDR\"", 10},
       {"empty.LDR", Bytes{}, "Error file size \"empty.LDR\"", 0},
       {"swapped.LDR", highByteFirst, "Error in file \"swapped.LDR\"", 50},
   };

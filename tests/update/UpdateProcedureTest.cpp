@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ TEST_P(UpdateTransfer, LeavesImageChecksumAndZerosInTheLoadersFlash) {
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, c.imageLength);
   rig.Choose(rig.Write("fw.LDR", file));
 
-  RunUpdate();
+  EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
 
   EXPECT_THAT(rig.BoxTexts(), IsEmpty());
   EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
@@ -56,15 +57,28 @@ TEST_P(UpdateTransfer, LeavesImageChecksumAndZerosInTheLoadersFlash) {
   EXPECT_EQ(shell.notices[0].text, "The device is updated to version 1.23");
 }
 
+void PrintTo(const TransferCase& c, std::ostream* out) {
+  *out << "Image" << c.imageLength;
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSizes, UpdateTransfer,
                          ::testing::Values(TransferCase{1024, 33, 32},  // file of 1034 bytes
                                            TransferCase{1034, 34, 10},  // 1044 bytes
-                                           TransferCase{0, 1, 32},      // 10 bytes: header and checksum
+                                           TransferCase{1, 2, 1},       // 11 bytes: the smallest image
                                            TransferCase{8182, 257, 22}  // 8192 bytes
-                                           ),
-                         [](const auto& testCase) {
-                           return "Image" + std::to_string(testCase.param.imageLength);
-                         });
+                                           ));
+
+// A file with header and checksum only has no image: it is turned away before anything is written.
+TEST(UpdateProcedure, RejectsAFileWithoutAnImage) {
+  UpdateRig rig(Loader(100));
+  rig.Connect();
+  rig.Choose(rig.Write("empty.LDR", UpdateFileBuilder::ForVersion(123, 0)));
+
+  EXPECT_EQ(RunUpdate(), UpdateOutcome::FileRejected);
+
+  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Error file size \"empty.LDR\""));
+  EXPECT_THAT(rig.ImageWrites(), IsEmpty());
+}
 
 TEST(UpdateProcedure, SendsZerosBehindAShortFileAfterALongerOne) {
   UpdateRig rig(Loader(100));
@@ -113,6 +127,10 @@ constexpr const char* kSameVersion =
 constexpr const char* kOlderVersion =
     "Are you trying to download an older version than the device\nContinue?";
 
+void PrintTo(const VersionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UpdateVersionCheck : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(UpdateVersionCheck, AsksBeforeInstallingAVersionThatIsNotNewer) {
@@ -122,7 +140,7 @@ TEST_P(UpdateVersionCheck, AsksBeforeInstallingAVersionThatIsNotNewer) {
   rig.env.shell.boxAnswers.push_back(c.answer);
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(c.fileVersion, 64)));
 
-  RunUpdate();
+  EXPECT_EQ(RunUpdate(), c.transfers ? UpdateOutcome::Done : UpdateOutcome::Declined);
 
   const RecordingShell& shell = rig.env.shell;
   if (c.question == nullptr) {
@@ -154,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"Newer", 199, 200, nullptr, 0, true},
                       VersionCase{"NoApplicationYet", 0, 1, nullptr, 0, true},
                       VersionCase{"NoApplicationAndVersionZero", 0, 0, kSameVersion, kBoxAnswerNo, false},
-                      VersionCase{"ComparedUnsigned", 0x7FFF, 0x8000, nullptr, 0, true}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+                      VersionCase{"ComparedUnsigned", 0x7FFF, 0x8000, nullptr, 0, true}));
 
 struct MismatchCase {
   const char* name;
@@ -163,6 +180,10 @@ struct MismatchCase {
   std::uint8_t deviceType;
   const char* message;
 };
+
+void PrintTo(const MismatchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class UpdateDeviceCheck : public ::testing::TestWithParam<MismatchCase> {};
 
@@ -176,7 +197,7 @@ TEST_P(UpdateDeviceCheck, RejectsAFileForAnotherDevice) {
   file.deviceType = c.deviceType;
   rig.Choose(rig.Write("fw.LDR", file));
 
-  RunUpdate();
+  EXPECT_EQ(RunUpdate(), UpdateOutcome::NotForDevice);
 
   ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
   EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);
@@ -189,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Identity, UpdateDeviceCheck,
                          ::testing::Values(MismatchCase{"Code", 8, 2, "This update is not for this device"},
                                            MismatchCase{"Type", 7, 3,
                                                         "This update is not for this type of device"},
-                                           MismatchCase{"Both", 6, 1, "This update is not for this device"}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+                                           MismatchCase{"Both", 6, 1, "This update is not for this device"}));
 
 TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
   for (const std::uint32_t serial : {0u, 100200u}) {
@@ -219,13 +239,18 @@ TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
 struct UnplugCase {
   const char* name;
   ReportFault fault;
-  const char* message;
+  std::size_t blocksStored;
 };
+
+void PrintTo(const UnplugCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class UpdateUnplugged : public ::testing::TestWithParam<UnplugCase> {};
 
-// Once the controller is gone, the next block cannot reach it: the update stops with the firmware message and
-// the link's text, and shows no success notice. The blocks written before stay written.
+// A controller unplugged for good in the middle of the transfer: the update waits for it in vain and stops
+// with the firmware message and the text of the missing controller, without a success notice. The blocks
+// written before stay written.
 TEST_P(UpdateUnplugged, StopsWithTheFirmwareMessage) {
   const UnplugCase& c = GetParam();
   UpdateRig rig(Loader(100));
@@ -236,27 +261,19 @@ TEST_P(UpdateUnplugged, StopsWithTheFirmwareMessage) {
   const auto reportsSoFar = static_cast<std::uint32_t>(rig.controller.Traffic().sets);
   rig.controller.InjectFault(reportsSoFar + 1 + 10, c.fault);
 
-  RunUpdate();
+  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
 
-  ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
-  EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);
-  EXPECT_EQ(rig.env.shell.boxes[0].text, c.message);
+  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Failed to update the firmware\nController is disconnected"));
   EXPECT_THAT(rig.env.shell.notices, IsEmpty());
   const std::vector<std::uint8_t> expected = ExpectedFlash(file.Build());
   const std::vector<std::uint8_t> flash = rig.controller.FlashImage();
-  ASSERT_GE(flash.size(), 9u * 32);
-  EXPECT_TRUE(std::equal(flash.begin(), flash.begin() + 9 * 32, expected.begin()));
+  ASSERT_EQ(flash.size(), c.blocksStored * 32);
+  EXPECT_TRUE(std::equal(flash.begin(), flash.end(), expected.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Unplug, UpdateUnplugged,
-    ::testing::Values(
-        // The send of block 10 fails: that write counts as done, block 11 finds no controller.
-        UnplugCase{"BeforeABlock", ReportFault::UnplugBefore,
-                   "Failed to update the firmware\nController is disconnected"},
-        // Block 10 is taken but never answered.
-        UnplugCase{"InsteadOfAnAnswer", ReportFault::UnplugAfter,
-                   "Failed to update the firmware\nFailed to communicate with the controller"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Unplug, UpdateUnplugged,
+                         ::testing::Values(UnplugCase{"BeforeABlock", ReportFault::UnplugBefore, 9},
+                                           // Block 10 is taken but never answered.
+                                           UnplugCase{"InsteadOfAnAnswer", ReportFault::UnplugAfter, 10}));
 
 }  // namespace

@@ -24,26 +24,26 @@ bool Logged(const std::vector<std::string>& log, const std::string& line) {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
 
-struct RuleCase {
+struct FailureCase {
   const char* name;
   std::uint8_t command;
   ReportFault fault;
   int offset;
   LinkResult expected;
-  bool ruleApplies;  // the failed transaction counts as done ("Correct error", 20 ms pause)
+  bool pauses;  // an image write that failed after its request went out: "Correct error" and 20 ms
 };
 
-void PrintTo(const RuleCase& c, std::ostream* out) {
+void PrintTo(const FailureCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ImageWriteRule : public testing::TestWithParam<RuleCase> {};
+class FailedWrite : public testing::TestWithParam<FailureCase> {};
 
-// A failed image-write transaction that reached the controller counts as done; the write's offset test then
-// decides on what the packet still holds: the request after a failed send, the cleared packet after a failed
-// receive (offset 0), the last report received otherwise.
-TEST_P(ImageWriteRule, DecidesOnWhatThePacketStillHolds) {
-  const RuleCase& c = GetParam();
+// Only an acknowledged block counts as written: a failed transaction reports its failure whatever the offset.
+// An image write whose request went out pauses first, so that a controller that is restarting is a step
+// further before the next attempt, and says so in the exchange log.
+TEST_P(FailedWrite, ReportsItsFailure) {
+  const FailureCase& c = GetParam();
   SimulatedLink link(LoaderConfig());
   link.env.exchangeLog = true;
   link.controller.InjectFault(1, c.fault);
@@ -53,37 +53,37 @@ TEST_P(ImageWriteRule, DecidesOnWhatThePacketStillHolds) {
 
   const std::uint32_t start = link.env.clock.now;
   EXPECT_EQ(WriteCommand(c.command, c.offset, data, length), c.expected);
-  EXPECT_EQ(Logged(link.env.shell.log, kCorrectError), c.ruleApplies);
-  if (c.ruleApplies) {
+  EXPECT_EQ(Logged(link.env.shell.log, kCorrectError), c.pauses);
+  if (c.pauses) {
     EXPECT_GE(link.env.clock.now - start, kImageWriteRecoveryMs);
   }
   EXPECT_FALSE(Link().LinkBusy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ImageWriteRule,
+    Cases, FailedWrite,
     testing::Values(
-        RuleCase{"FailedSendAt0", CommandWriteImage, ReportFault::FailSend, 0, LinkOk, true},
-        RuleCase{"FailedSendAt64", CommandWriteImage, ReportFault::FailSend, 64, LinkOk, true},
-        RuleCase{"FailedReceiveAt0", CommandWriteImage, ReportFault::FailGet, 0, LinkOk, true},
-        RuleCase{"FailedReceiveAt64", CommandWriteImage, ReportFault::FailGet, 64, LinkExchangeFailed, true},
-        RuleCase{"GoneAfterRequestAt64", CommandWriteImage, ReportFault::UnplugAfter, 64, LinkExchangeFailed,
-                 true},
-        RuleCase{"TimeoutAt0", CommandWriteImage, ReportFault::NoReply, 0, LinkOk, true},
-        RuleCase{"TimeoutAt64", CommandWriteImage, ReportFault::NoReply, 64, LinkExchangeFailed, true},
-        RuleCase{"BadChecksumAt64", CommandWriteImage, ReportFault::BadChecksum, 64, LinkOk, true},
-        RuleCase{"OtherReportIdAt64", CommandWriteImage, ReportFault::WrongReportId, 64, LinkOk, true},
-        // Not failures of the transaction: the rule does not apply.
-        RuleCase{"RefusedAt64", CommandWriteImage, ReportFault::StatusResultError, 64, LinkResultError,
-                 false},
-        RuleCase{"OtherOffsetAt64", CommandWriteImage, ReportFault::WrongOffset, 64, LinkExchangeFailed,
-                 false},
-        // Only image writes.
-        RuleCase{"ResetFailedSend", CommandReset, ReportFault::FailSend, 0, LinkExchangeFailed, false},
-        RuleCase{"ResetFailedReceive", CommandReset, ReportFault::FailGet, 0, LinkExchangeFailed, false}),
-    [](const testing::TestParamInfo<RuleCase>& param) { return param.param.name; });
+        FailureCase{"FailedSendAt0", CommandWriteImage, ReportFault::FailSend, 0, LinkExchangeFailed, true},
+        FailureCase{"FailedSendAt64", CommandWriteImage, ReportFault::FailSend, 64, LinkExchangeFailed, true},
+        FailureCase{"FailedReceiveAt0", CommandWriteImage, ReportFault::FailGet, 0, LinkExchangeFailed, true},
+        FailureCase{"GoneAfterRequestAt64", CommandWriteImage, ReportFault::UnplugAfter, 64,
+                    LinkExchangeFailed, true},
+        FailureCase{"TimeoutAt0", CommandWriteImage, ReportFault::NoReply, 0, LinkTimeout, true},
+        FailureCase{"TimeoutAt64", CommandWriteImage, ReportFault::NoReply, 64, LinkTimeout, true},
+        FailureCase{"BadChecksumAt64", CommandWriteImage, ReportFault::BadChecksum, 64, LinkExchangeFailed,
+                    true},
+        FailureCase{"OtherReportIdAt64", CommandWriteImage, ReportFault::WrongReportId, 64,
+                    LinkExchangeFailed, true},
+        // Answers that the write itself rejects or that refuse: no pause.
+        FailureCase{"RefusedAt64", CommandWriteImage, ReportFault::StatusResultError, 64, LinkResultError,
+                    false},
+        FailureCase{"OtherOffsetAt64", CommandWriteImage, ReportFault::WrongOffset, 64, LinkExchangeFailed,
+                    false},
+        // Only image writes pause.
+        FailureCase{"ResetFailedSend", CommandReset, ReportFault::FailSend, 0, LinkExchangeFailed, false},
+        FailureCase{"ResetFailedReceive", CommandReset, ReportFault::FailGet, 0, LinkExchangeFailed, false}));
 
-TEST(ImageWriteRule, PausesWithTheLinkAlreadyFree) {
+TEST(FailedImageWrite, PausesWithTheLinkAlreadyFree) {
   SimulatedLink link(LoaderConfig());
   link.controller.InjectFault(1, ReportFault::FailSend);
   int passes = 0;
@@ -93,12 +93,12 @@ TEST(ImageWriteRule, PausesWithTheLinkAlreadyFree) {
     busySeen = busySeen || Link().LinkBusy;
   };
   const auto block = Block();
-  EXPECT_EQ(WriteCommand(CommandWriteImage, 64, block.data(), block.size()), LinkOk);
+  EXPECT_EQ(WriteCommand(CommandWriteImage, 64, block.data(), block.size()), LinkExchangeFailed);
   EXPECT_GT(passes, 0);
   EXPECT_FALSE(busySeen);
 }
 
-// When no request could go out at all, the write reports why instead of success.
+// When no request could go out at all, the write reports why, without a pause.
 class NothingToWriteTo : public testing::TestWithParam<int> {};
 
 TEST_P(NothingToWriteTo, ImageWriteReportsTheOpenFailure) {
