@@ -40,17 +40,29 @@ CommandPacket EmptyReply() {
   return reply;
 }
 
+// Faults under which the controller does not act on the request it takes.
+bool IgnoresRequest(ReportFault fault) {
+  return fault == ReportFault::DropWrite || fault == ReportFault::StatusParamError ||
+         fault == ReportFault::StatusResultError;
+}
+
 }  // namespace
 
 struct EmulatedController::Impl {
   Impl(ControllerConfig initial, std::function<std::uint32_t()> clockSource)
-      : config(std::move(initial)), clock(std::move(clockSource)) {}
+      : config(std::move(initial)), clock(std::move(clockSource)) {
+    for (const ImageWriteFault& fault : config.imageWriteFaults) {
+      imageWriteFaults[fault.write] = fault;
+    }
+  }
 
   std::mutex mutex;
   ControllerConfig config;  // mode and application version follow what the controller does
   std::function<std::uint32_t()> clock;
 
   bool unplugged = false;
+  std::uint32_t unpluggedAt = 0;
+  std::uint32_t unplugMs = kUnplugUntilPlug;
   bool away = false;
   std::uint32_t leftAt = 0;
   std::uint32_t generation = 1;
@@ -58,6 +70,8 @@ struct EmulatedController::Impl {
   std::optional<PendingReply> pending;
   std::uint32_t reportsTaken = 0;  // numbering for faults
   std::map<std::uint32_t, ReportFault> faults;
+  std::uint32_t imageWritesTaken = 0;
+  std::map<std::uint32_t, ImageWriteFault> imageWriteFaults;
   std::vector<std::uint8_t> flash;
   std::vector<CommandPacket> received;
   ControllerTraffic traffic;
@@ -103,6 +117,10 @@ struct EmulatedController::Impl {
   // Brings the state up to the clock: the loader's quiet boot, the end of a restart.
   std::uint32_t Advance() {
     const std::uint32_t now = clock();
+    if (unplugged && unplugMs != kUnplugUntilPlug && now - unpluggedAt >= unplugMs) {
+      unplugged = false;
+      ++generation;
+    }
     if (!away && config.mode == ControllerMode::Loader && lastWriteAt &&
         now - *lastWriteAt >= config.quietBootMs) {
       Leave(*lastWriteAt + config.quietBootMs, ControllerMode::Application, true);
@@ -224,6 +242,9 @@ struct EmulatedController::Impl {
       case ReportFault::FailGet:
         reply.getFails = true;
         return;
+      case ReportFault::DropWrite:
+        reply.neverReady = true;
+        return;
       case ReportFault::FailSend:
       case ReportFault::UnplugBefore:
       case ReportFault::UnplugAfter:
@@ -232,9 +253,11 @@ struct EmulatedController::Impl {
     SealPacket(packet);
   }
 
-  void UnplugLocked() {
+  void UnplugLocked(std::uint32_t now, std::uint32_t forMs) {
     if (!unplugged) {
       unplugged = true;
+      unpluggedAt = now;
+      unplugMs = forMs;
       pending.reset();
       lastWriteAt.reset();
       ++generation;
@@ -254,24 +277,37 @@ struct EmulatedController::Impl {
     }
     pending.reset();
     std::optional<ReportFault> fault;
+    std::uint32_t unplugFor = kUnplugUntilPlug;
     if (const auto found = faults.find(++reportsTaken); found != faults.end()) {
       fault = found->second;
       faults.erase(found);
     }
+    if (report[kPacketCommand] == kImageWriteByte) {
+      if (const auto found = imageWriteFaults.find(++imageWritesTaken); found != imageWriteFaults.end()) {
+        fault = found->second.fault;
+        unplugFor = found->second.unplugMs;
+        imageWriteFaults.erase(found);
+      }
+    }
     if (fault == ReportFault::UnplugBefore) {
-      UnplugLocked();
+      UnplugLocked(now, unplugFor);
       return false;
     }
     if (fault == ReportFault::FailSend) {
       return false;
     }
     received.push_back(report);
-    PendingReply reply = Respond(report, now);
+    PendingReply reply;
+    if (fault && IgnoresRequest(*fault)) {
+      reply.emptyLeft = config.emptyRepliesBeforeReady;
+    } else {
+      reply = Respond(report, now);
+    }
     if (fault) {
       ApplyFault(report, *fault, reply);
     }
     if (fault == ReportFault::UnplugAfter) {
-      UnplugLocked();
+      UnplugLocked(now, unplugFor);
       return true;
     }
     if (reply.after == AfterReply::RestartIntoLoader && config.handover == HandoverStyle::Drop) {
@@ -341,6 +377,8 @@ const char* ReportFaultName(ReportFault fault) {
       return "UnplugAfter";
     case ReportFault::StatusDone:
       return "StatusDone";
+    case ReportFault::DropWrite:
+      return "DropWrite";
   }
   return "?";
 }
@@ -377,10 +415,20 @@ void EmulatedController::InjectFault(std::uint32_t reportNumber, ReportFault fau
   impl_->faults[reportNumber] = fault;
 }
 
+void EmulatedController::InjectImageWriteFault(ImageWriteFault fault) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->imageWriteFaults[fault.write] = fault;
+}
+
+std::size_t EmulatedController::PendingImageWriteFaults() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->imageWriteFaults.size();
+}
+
 void EmulatedController::Unplug() {
   std::lock_guard lock(impl_->mutex);
-  impl_->Advance();
-  impl_->UnplugLocked();
+  const std::uint32_t now = impl_->Advance();
+  impl_->UnplugLocked(now, kUnplugUntilPlug);
 }
 
 void EmulatedController::Plug() {

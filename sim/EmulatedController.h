@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,27 +37,39 @@ enum class HandoverStyle {
 };
 
 // Per-request faults, applied to the Nth feature report the controller receives (SET, counted from 1, only
-// those that arrive while it is on the bus).
+// those that arrive while it is on the bus), or to its Nth image write.
 enum class ReportFault {
   NoReply,            // only empty replies from then on for this request: the host times out
   BadChecksum,        // reply with a wrong byte 37
   Length33,           // reply claiming 33 data bytes (checksum correct)
   WrongOffset,        // reply with another offset
-  WrongEcho,          // read reply echoing another command
-  StatusParamError,   // answers 0xFE
-  StatusResultError,  // answers 0xFD
+  WrongEcho,          // a write echoes its own command, a read another command
+  StatusParamError,   // refuses with 0xFE
+  StatusResultError,  // refuses with 0xFD
   WrongReportId,      // reply whose byte 0 is not 1
   FailSend,           // the SET itself fails (the request is not taken)
   FailGet,            // every GET for this request fails
   UnplugBefore,       // the controller leaves the bus before taking this request
   UnplugAfter,        // the controller takes this request and leaves the bus without answering
   StatusDone,         // answers 0xFF whatever was asked
+  DropWrite,          // the request is taken but neither acted on nor answered: the host times out
 };
 // The enumerator's name, for test output.
 const char* ReportFaultName(ReportFault fault);
 
 // Faults change only what goes on the wire: the controller still acts on a request it has taken (stores the
-// block, restarts). An unplug by fault lasts until Plug().
+// block, restarts), except that it does not act on a request it refuses (0xFE, 0xFD) or drops. An unplug
+// lasts until Plug(), or as long as the fault says; the controller then comes back in the firmware it had
+// (a loader cut off mid-transfer has no complete application to start).
+
+// A fault on the controller's Nth image write (CommandWriteImage), counted from 1 over the image writes it
+// receives while on the bus, the hand-over write included.
+inline constexpr std::uint32_t kUnplugUntilPlug = 0xFFFFFFFF;
+struct ImageWriteFault {
+  std::uint32_t write = 1;
+  ReportFault fault = ReportFault::NoReply;
+  std::uint32_t unplugMs = kUnplugUntilPlug;  // the unplug faults: back on the bus after this long
+};
 
 struct ControllerConfig {
   ControllerMode mode = ControllerMode::Application;
@@ -72,6 +85,7 @@ struct ControllerConfig {
   std::uint32_t quietBootMs = 3000;           // loader boots the application this long after the last write
   std::uint32_t emptyRepliesBeforeReady = 0;  // empty GETs answered before each reply is ready
   std::uint32_t reportLatencyUs = 0;          // real time each feature report takes (SET and GET alike)
+  std::vector<ImageWriteFault> imageWriteFaults;
 };
 
 // Feature reports the controller has been asked for, failed ones included (not those refused while away).
@@ -96,6 +110,9 @@ class EmulatedController {
   std::uint32_t Generation();
 
   void InjectFault(std::uint32_t reportNumber, ReportFault fault);
+  void InjectImageWriteFault(ImageWriteFault fault);
+  // Image-write faults injected or configured whose write has not come yet.
+  std::size_t PendingImageWriteFaults();
   void Unplug();
   void Plug();
 
