@@ -1,5 +1,6 @@
 #include "sim/harness/HarnessOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +44,84 @@ std::string NumberMessage(const std::string& option, std::uint64_t maximum, cons
   return option + " needs a number from 0 to " + std::to_string(maximum) + ", not \"" + text + "\"";
 }
 
+// The faults --fault names, in the order --help lists them; the unplugs take a time after the write number.
+struct FaultKind {
+  const char* name;
+  ReportFault fault;
+  const char* help;
+};
+constexpr FaultKind kFaultKinds[] = {
+    {"lose-reply", ReportFault::NoReply, "the block is stored, its reply never comes"},
+    {"drop-write", ReportFault::DropWrite, "neither stored nor answered"},
+    {"bad-crc", ReportFault::BadChecksum, "reply with a wrong checksum"},
+    {"long-reply", ReportFault::Length33, "reply claiming 33 data bytes"},
+    {"wrong-offset", ReportFault::WrongOffset, "reply with another offset"},
+    {"wrong-echo", ReportFault::WrongEcho, "reply echoing the command instead of a status"},
+    {"refuse", ReportFault::StatusParamError, "refused with 0xFE, not stored"},
+    {"fail", ReportFault::StatusResultError, "refused with 0xFD, not stored"},
+    {"wrong-report-id", ReportFault::WrongReportId, "reply with another report id"},
+    {"send-fails", ReportFault::FailSend, "the write's SET fails"},
+    {"get-fails", ReportFault::FailGet, "stored, every GET for its reply fails"},
+    {"unplug", ReportFault::UnplugBefore, "leaves the bus before the write, back after MS ms"},
+    {"unplug-after", ReportFault::UnplugAfter, "stores the write, leaves unanswered, back after MS ms"},
+};
+constexpr std::uint64_t kMaxFaultWrite = 100000;
+constexpr std::uint64_t kMaxOptionMs = 600000;
+
+bool TakesTime(ReportFault fault) {
+  return fault == ReportFault::UnplugBefore || fault == ReportFault::UnplugAfter;
+}
+
+// KIND@N, or KIND@N:MS for the unplugs.
+bool ParseFault(const std::string& text, ImageWriteFault& fault, std::string& message) {
+  const std::size_t at = text.find('@');
+  const std::string kind = text.substr(0, at);
+  const FaultKind* found = nullptr;
+  for (const FaultKind& candidate : kFaultKinds) {
+    if (kind == candidate.name) {
+      found = &candidate;
+    }
+  }
+  if (found == nullptr || at == std::string::npos) {
+    message = "--fault needs KIND@N (or unplug@N:MS) with a KIND from --help, not \"" + text + "\"";
+    return false;
+  }
+  std::string write = text.substr(at + 1);
+  std::string time;
+  if (TakesTime(found->fault)) {
+    const std::size_t colon = write.find(':');
+    if (colon == std::string::npos) {
+      message = "--fault " + kind + " needs @N:MS, not \"" + text + "\"";
+      return false;
+    }
+    time = write.substr(colon + 1);
+    write.resize(colon);
+  }
+  std::uint64_t number = 0;
+  if (!ParseUnsigned(write, kMaxFaultWrite, number) || number == 0) {
+    message = "--fault needs a write number from 1 to " + std::to_string(kMaxFaultWrite) + ", not \"" +
+              write + "\"";
+    return false;
+  }
+  std::uint64_t milliseconds = kUnplugUntilPlug;
+  if (TakesTime(found->fault) && !ParseUnsigned(time, kMaxOptionMs, milliseconds)) {
+    message = NumberMessage("--fault " + kind + " (MS)", kMaxOptionMs, time);
+    return false;
+  }
+  fault = {static_cast<std::uint32_t>(number), found->fault, static_cast<std::uint32_t>(milliseconds)};
+  return true;
+}
+
+std::string FaultHelp() {
+  std::string help;
+  for (const FaultKind& kind : kFaultKinds) {
+    std::string name = std::string("    ") + kind.name + (TakesTime(kind.fault) ? "@N:MS" : "");
+    name.resize(std::max<std::size_t>(name.size() + 1, 27), ' ');
+    help += name + kind.help + "\n";
+  }
+  return help;
+}
+
 }  // namespace
 
 std::string HarnessUsage() {
@@ -71,7 +150,9 @@ std::string HarnessUsage() {
          "  --record FILE            write every report the controller receives (hex, one per line) and,\n"
          "                           at the end, \"flash \" and the flash image in hex\n"
          "  --timeout S              kill PROGRAM and fail after S seconds\n"
-         "  --help                   show this text\n";
+         "  --fault KIND@N           a fault on the controller's Nth image write (from 1, the hand-over\n"
+         "                           write included); repeatable, one per write. KIND is one of:\n" +
+         FaultHelp() + "  --help                   show this text\n";
 }
 
 int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOptions& options,
@@ -96,9 +177,9 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
        {0xFF, [&](std::uint64_t v) { controller.deviceType = static_cast<std::uint8_t>(v); }}},
       // Time values stay below ten minutes: longer ones only hide a mistyped option.
       {"--restart-ms",
-       {600000, [&](std::uint64_t v) { controller.restartAwayMs = static_cast<std::uint32_t>(v); }}},
+       {kMaxOptionMs, [&](std::uint64_t v) { controller.restartAwayMs = static_cast<std::uint32_t>(v); }}},
       {"--boot-after-ms",
-       {600000, [&](std::uint64_t v) { controller.quietBootMs = static_cast<std::uint32_t>(v); }}},
+       {kMaxOptionMs, [&](std::uint64_t v) { controller.quietBootMs = static_cast<std::uint32_t>(v); }}},
       {"--latency-ms",
        {10000, [&](std::uint64_t v) { controller.reportLatencyUs = static_cast<std::uint32_t>(v * 1000); }}},
   };
@@ -180,6 +261,18 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
         return kOptionsInvalid;
       }
       options.recordPath = value;
+    } else if (option == "--fault") {
+      ImageWriteFault fault;
+      if (!ParseFault(value, fault, message)) {
+        return kOptionsInvalid;
+      }
+      std::vector<ImageWriteFault>& faults = controller.imageWriteFaults;
+      if (std::any_of(faults.begin(), faults.end(),
+                      [&](const ImageWriteFault& other) { return other.write == fault.write; })) {
+        message = "--fault: write " + std::to_string(fault.write) + " already has a fault";
+        return kOptionsInvalid;
+      }
+      faults.push_back(fault);
     } else if (option == "--timeout") {
       if (!ParseSeconds(value, options.timeoutSeconds)) {
         message = "--timeout needs a number of seconds above 0, not \"" + value + "\"";

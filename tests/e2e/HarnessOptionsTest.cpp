@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <utility>
+
 #include "sim/harness/HarnessOptions.h"
 
 namespace {
@@ -84,10 +87,61 @@ TEST(HarnessOptions, DefaultsAreAnApplicationWithTheControllersStrings) {
   EXPECT_EQ(Parse({"--help"}, options, message), kOptionsHelp);
 }
 
+TEST(HarnessOptions, TakesFaultsOnImageWritesAndListsThemInTheHelp) {
+  HarnessOptions options;
+  std::string message;
+  ASSERT_EQ(Parse({"--fault", "lose-reply@2", "--fault=unplug@5:300", "--fault", "wrong-report-id@0x10",
+                   "--fault", "unplug-after@7:0", "--", "prog"},
+                  options, message),
+            kOptionsRun)
+      << message;
+  const std::vector<ImageWriteFault>& faults = options.controller.imageWriteFaults;
+  ASSERT_EQ(faults.size(), 4u);
+  EXPECT_EQ(faults[0].write, 2u);
+  EXPECT_EQ(faults[0].fault, ReportFault::NoReply);
+  EXPECT_EQ(faults[1].write, 5u);
+  EXPECT_EQ(faults[1].fault, ReportFault::UnplugBefore);
+  EXPECT_EQ(faults[1].unplugMs, 300u);
+  EXPECT_EQ(faults[2].write, 16u);
+  EXPECT_EQ(faults[2].fault, ReportFault::WrongReportId);
+  EXPECT_EQ(faults[3].fault, ReportFault::UnplugAfter);
+  EXPECT_EQ(faults[3].unplugMs, 0u);
+
+  // Every kind the parser takes is named in the help, and each one parses.
+  const std::string usage = HarnessUsage();
+  const std::pair<const char*, ReportFault> kinds[] = {{"lose-reply", ReportFault::NoReply},
+                                                       {"drop-write", ReportFault::DropWrite},
+                                                       {"bad-crc", ReportFault::BadChecksum},
+                                                       {"long-reply", ReportFault::Length33},
+                                                       {"wrong-offset", ReportFault::WrongOffset},
+                                                       {"wrong-echo", ReportFault::WrongEcho},
+                                                       {"refuse", ReportFault::StatusParamError},
+                                                       {"fail", ReportFault::StatusResultError},
+                                                       {"wrong-report-id", ReportFault::WrongReportId},
+                                                       {"send-fails", ReportFault::FailSend},
+                                                       {"get-fails", ReportFault::FailGet}};
+  for (const auto& [name, fault] : kinds) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(usage.find(std::string("    ") + name + " "), std::string::npos);
+    HarnessOptions one;
+    ASSERT_EQ(Parse({"--fault", std::string(name) + "@1", "--", "prog"}, one, message), kOptionsRun)
+        << message;
+    ASSERT_EQ(one.controller.imageWriteFaults.size(), 1u);
+    EXPECT_EQ(one.controller.imageWriteFaults[0].fault, fault);
+  }
+  EXPECT_NE(usage.find("unplug@N:MS"), std::string::npos);
+  EXPECT_NE(usage.find("--fault KIND@N"), std::string::npos);
+}
+
 struct InvalidCase {
+  const char* name;
   std::vector<std::string> arguments;
   std::string named;  // what the message must mention
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HarnessOptionsInvalid : public testing::TestWithParam<InvalidCase> {};
 
@@ -100,23 +154,37 @@ TEST_P(HarnessOptionsInvalid, AreRejectedWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HarnessOptionsInvalid,
-    testing::Values(InvalidCase{{}, "no program"}, InvalidCase{{"--mode", "app"}, "no program"},
-                    InvalidCase{{"--"}, "no program"}, InvalidCase{{"--", ""}, "no program"},
-                    InvalidCase{{"--serial", "4294967296", "--", "p"}, "--serial"},
-                    InvalidCase{{"--serial", "-1", "--", "p"}, "--serial"},
-                    InvalidCase{{"--app-version", "65536", "--", "p"}, "--app-version"},
-                    InvalidCase{{"--device-code", "256", "--", "p"}, "--device-code"},
-                    InvalidCase{{"--device-type", "1x", "--", "p"}, "--device-type"},
-                    InvalidCase{{"--loader-version", "", "--", "p"}, "--loader-version"},
-                    InvalidCase{{"--latency-ms", "99999999999999999999", "--", "p"}, "--latency-ms"},
-                    InvalidCase{{"--mode", "boot", "--", "p"}, "--mode"},
-                    InvalidCase{{"--handover", "ACK", "--", "p"}, "--handover"},
-                    InvalidCase{{"--decoy", "nocomma", "--", "p"}, "--decoy"},
-                    InvalidCase{{"--timeout", "0", "--", "p"}, "--timeout"},
-                    InvalidCase{{"--timeout", "nan", "--", "p"}, "--timeout"},
-                    InvalidCase{{"--timeout", "1e300", "--", "p"}, "--timeout"},
-                    InvalidCase{{"--record", "", "--", "p"}, "--record"},
-                    InvalidCase{{"--serial"}, "--serial needs a value"},
-                    InvalidCase{{"--colour", "red", "--", "p"}, "--colour"}, InvalidCase{{"prog"}, "prog"}));
+    testing::Values(InvalidCase{"Nothing", {}, "no program"},
+                    InvalidCase{"NoDashes", {"--mode", "app"}, "no program"},
+                    InvalidCase{"NothingAfterDashes", {"--"}, "no program"},
+                    InvalidCase{"EmptyProgram", {"--", ""}, "no program"},
+                    InvalidCase{"SerialTooLarge", {"--serial", "4294967296", "--", "p"}, "--serial"},
+                    InvalidCase{"SerialNegative", {"--serial", "-1", "--", "p"}, "--serial"},
+                    InvalidCase{"VersionTooLarge", {"--app-version", "65536", "--", "p"}, "--app-version"},
+                    InvalidCase{"CodeTooLarge", {"--device-code", "256", "--", "p"}, "--device-code"},
+                    InvalidCase{"TypeWithText", {"--device-type", "1x", "--", "p"}, "--device-type"},
+                    InvalidCase{"EmptyNumber", {"--loader-version", "", "--", "p"}, "--loader-version"},
+                    InvalidCase{
+                        "HugeLatency", {"--latency-ms", "99999999999999999999", "--", "p"}, "--latency-ms"},
+                    InvalidCase{"UnknownMode", {"--mode", "boot", "--", "p"}, "--mode"},
+                    InvalidCase{"UnknownHandover", {"--handover", "ACK", "--", "p"}, "--handover"},
+                    InvalidCase{"DecoyWithoutComma", {"--decoy", "nocomma", "--", "p"}, "--decoy"},
+                    InvalidCase{"TimeoutZero", {"--timeout", "0", "--", "p"}, "--timeout"},
+                    InvalidCase{"TimeoutNan", {"--timeout", "nan", "--", "p"}, "--timeout"},
+                    InvalidCase{"TimeoutHuge", {"--timeout", "1e300", "--", "p"}, "--timeout"},
+                    InvalidCase{"EmptyRecord", {"--record", "", "--", "p"}, "--record"},
+                    InvalidCase{"MissingValue", {"--serial"}, "--serial needs a value"},
+                    InvalidCase{"UnknownOption", {"--colour", "red", "--", "p"}, "--colour"},
+                    InvalidCase{"BareArgument", {"prog"}, "prog"},
+                    InvalidCase{"FaultUnknownKind", {"--fault", "explode@1", "--", "p"}, "explode@1"},
+                    InvalidCase{"FaultWithoutWrite", {"--fault", "lose-reply", "--", "p"}, "KIND@N"},
+                    InvalidCase{"FaultWriteZero", {"--fault", "bad-crc@0", "--", "p"}, "write number"},
+                    InvalidCase{"FaultWriteText", {"--fault", "bad-crc@x", "--", "p"}, "write number"},
+                    InvalidCase{"UnplugWithoutTime", {"--fault", "unplug@3", "--", "p"}, "@N:MS"},
+                    InvalidCase{"UnplugTimeTooLong", {"--fault", "unplug@3:600001", "--", "p"}, "MS"},
+                    InvalidCase{"TimeOnAnotherKind", {"--fault", "refuse@3:100", "--", "p"}, "write number"},
+                    InvalidCase{"TwoFaultsOnOneWrite",
+                                {"--fault", "refuse@3", "--fault", "fail@3", "--", "p"},
+                                "already has a fault"}));
 
 }  // namespace
