@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "SimProcess.h"
 #include "app/MainForm.h"
@@ -178,6 +179,15 @@ UpdateFileBuilder NewFirmware() {
   return UpdateFileBuilder::ForVersion(203, 1000);
 }
 
+// The image, the file's checksum and the 30 zero bytes behind the file, as the controller's flash must hold
+// them after an update with NewFirmware(); the record's last line.
+std::string ExpectedFlashLine() {
+  const std::vector<std::uint8_t> file = NewFirmware().Build();
+  std::vector<std::uint8_t> flashed(file.begin() + 8, file.end());
+  flashed.resize(flashed.size() + 30, 0);
+  return "flash " + Hex(flashed);
+}
+
 // Outside the harness the tests only start it; inside it the fixture builds the window as the program does,
 // over a settings file (English) and a single-instance lock of the test's own.
 class WindowOverHidraw : public testing::Test {
@@ -241,14 +251,9 @@ TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced
     ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "app", "--handover", "refuse", "--restart-ms", "1500",
                                       "--boot-after-ms", "2500", "--record", record}),
               0);
-    // The transfer writes L + 32 bytes: the image, the file's checksum and the 30 zero bytes behind the file
-    // in the update buffer.
-    const std::vector<std::uint8_t> file = NewFirmware().Build();
-    std::vector<std::uint8_t> flashed(file.begin() + 8, file.end());
-    flashed.resize(flashed.size() + 30, 0);
     const std::vector<std::string> lines = ReadLines(record);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "flash " + Hex(flashed));
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
     return;
   }
   const std::string path = dir_.File("firmware-203.LDR");
@@ -290,6 +295,63 @@ TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced
   EXPECT_TRUE(ButtonsEnabled());
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
 }
+
+struct HandoverStyleCase {
+  const char* name;
+  std::vector<std::string> harnessOptions;
+  // Image writes the controller must have received at least: the hand-over and the 33 blocks, and more
+  // where faults make blocks go again.
+  std::size_t imageWrites = 34;
+};
+
+void PrintTo(const HandoverStyleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WindowHandover : public WindowOverHidraw, public testing::WithParamInterface<HandoverStyleCase> {};
+
+// However the application hands over to its loader, and however long it then takes to come back, one click
+// updates it: the notice, no box, and the flash byte for byte. Passing faults change nothing of that.
+TEST_P(WindowHandover, UpdatesOnTheFirstAttempt) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    std::vector<std::string> options = {"--mode", "app", "--record", record};
+    options.insert(options.end(), GetParam().harnessOptions.begin(), GetParam().harnessOptions.end());
+    ASSERT_EQ(RunCurrentTestUnderSim(options), 0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
+    const auto imageWrites = std::count_if(lines.begin(), lines.end(),
+                                           [](const std::string& line) { return line.substr(2, 2) == "82"; });
+    EXPECT_GE(static_cast<std::size_t>(imageWrites), GetParam().imageWrites);
+    return;
+  }
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  FileChooser chooser(path);
+  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
+  EXPECT_TRUE(chooser.Answered());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, WindowHandover,
+    testing::Values(HandoverStyleCase{"Refuse", {"--handover", "refuse", "--restart-ms", "1500"}},
+                    HandoverStyleCase{"Drop", {"--handover", "drop", "--restart-ms", "1500"}},
+                    HandoverStyleCase{"AckRestart0ms", {"--handover", "ack", "--restart-ms", "0"}},
+                    HandoverStyleCase{"AckRestart20ms", {"--handover", "ack", "--restart-ms", "20"}},
+                    HandoverStyleCase{"AckRestart1500ms", {"--handover", "ack", "--restart-ms", "1500"}},
+                    // Faults that pass, injected by the harness: a lost reply, a mangled one, a short unplug.
+                    HandoverStyleCase{
+                        "RefuseWithPassingFaults",
+                        {"--handover", "refuse", "--restart-ms", "1500", "--fault", "lose-reply@4", "--fault",
+                         "bad-crc@9", "--fault", "unplug@20:300"},
+                        // Two blocks again, and the transfer again from offset 0 after the unplug.
+                        34 + 2 + 10}));
 
 TEST_F(WindowOverHidraw, ResetRestartsTheControllerAndTheMonitorSeesItGoAndReturn) {
   if (!UnderSim()) {
