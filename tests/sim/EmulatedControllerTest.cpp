@@ -283,4 +283,33 @@ TEST(EmulatedController, FaultsHitOnlyTheirReportAndUnplugsLastUntilPlug) {
   EXPECT_FALSE(bench.controller.IsPresent());
 }
 
+// Image-write faults count image writes only, the configured ones included; a refused or dropped write is
+// not stored, and a timed unplug ends with the controller back in the firmware it had.
+TEST(EmulatedController, ImageWriteFaultsCountImageWritesAndTimedUnplugsEnd) {
+  ControllerConfig config = InMode(ControllerMode::Loader);
+  config.imageWriteFaults = {{2, ReportFault::DropWrite, kUnplugUntilPlug}};
+  Bench bench(config);
+  bench.controller.InjectImageWriteFault({3, ReportFault::StatusParamError, kUnplugUntilPlug});
+  bench.controller.InjectImageWriteFault({4, ReportFault::UnplugBefore, 300});
+  const std::vector<std::uint8_t> block(32, 0xAB);
+
+  EXPECT_EQ((*bench.Exchange(Request(kImageWrite, 0, block)))[kPacketCommand], kStatusDone);
+  EXPECT_EQ((*bench.Exchange(Request(CommandReadInfo, 0)))[kPacketCommand], 0x81) << "reads are not counted";
+  EXPECT_EQ((*bench.Exchange(Request(kImageWrite, 32, block), 50))[kPacketCommand], 0) << "dropped: no reply";
+  EXPECT_EQ((*bench.Exchange(Request(kImageWrite, 64, block)))[kPacketCommand], kStatusParamError);
+  EXPECT_EQ(bench.controller.FlashImage(), block) << "neither the dropped nor the refused write is stored";
+  EXPECT_EQ(bench.controller.PendingImageWriteFaults(), 1u);
+
+  const std::uint32_t generation = bench.controller.Generation();
+  EXPECT_FALSE(bench.controller.HandleSetFeature(Request(kImageWrite, 32, block)));
+  EXPECT_EQ(bench.controller.PendingImageWriteFaults(), 0u);
+  bench.now += 299;
+  EXPECT_FALSE(bench.controller.IsPresent());
+  bench.now += 1;
+  EXPECT_TRUE(bench.controller.IsPresent());
+  EXPECT_NE(bench.controller.Generation(), generation);
+  EXPECT_EQ(bench.controller.Mode(), ControllerMode::Loader);
+  EXPECT_EQ((*bench.Exchange(Request(kImageWrite, 32, block)))[kPacketCommand], kStatusDone);
+}
+
 }  // namespace
