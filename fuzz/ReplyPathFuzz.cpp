@@ -7,16 +7,15 @@
 // earn a notice, a forged refusal an error; and several faults may use up the transfer's restarts after the
 // last block went in unanswered.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "LinkTestEnvironment.h"
 #include "lang/Language.h"
 #include "link/DeviceHandle.h"
@@ -28,13 +27,6 @@
 #include "update/UpdateProcedure.h"
 
 namespace {
-
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "violated: %s\n", what);
-    std::abort();
-  }
-}
 
 // Passes everything to the emulated bus; a reply the controller gave may be replaced by bytes of the input.
 class TamperingTransport final : public HidTransport {
@@ -108,13 +100,6 @@ constexpr ReportFault kFaults[] = {
     ReportFault::DropWrite,
 };
 
-const std::string& FilePath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("velt4on-fuzz-reply-" + std::to_string(getpid()) + ".LDR"))
-          .string();
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -150,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   env.shell.pollTimerEnabled = true;
 
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(300, imageSize);
-  Require(file.WriteTo(FilePath()), "the update file can be written");
-  env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, FilePath()});
+  Require(file.WriteTo(ScratchUpdateFile()), "the update file can be written");
+  env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, ScratchUpdateFile()});
 
   env.RunFor(400);
   const UpdateOutcome outcome = RunUpdate();

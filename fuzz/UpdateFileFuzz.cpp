@@ -1,14 +1,13 @@
 // Any bytes as an update file. The loader must accept exactly the valid files (an image of at least one byte,
 // at most 8192 bytes in all, the CRC-16/XMODEM trailer as the file builder computes it, the serial number 0
 // or the controller's), describe an accepted file exactly, and reject every other one with one error box.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "LinkTestEnvironment.h"
 #include "sim/UpdateFileBuilder.h"
 #include "update/UpdateFile.h"
@@ -16,12 +15,6 @@
 namespace {
 
 constexpr std::uint32_t kControllerSerial = 100200;
-
-void Require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
 
 bool Valid(const std::uint8_t* data, std::size_t size) {
   if (size <= kUpdateFileMinSize || size > kUpdateFileMaxSize) {
@@ -37,13 +30,6 @@ bool Valid(const std::uint8_t* data, std::size_t size) {
   return serial == 0 || serial == kControllerSerial;
 }
 
-const std::string& FilePath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("velt4on-fuzz-" + std::to_string(getpid()) + ".LDR"))
-          .string();
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,22 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LinkTestEnvironment env;
   ResetUpdateState();
   Update().UpdateDeviceInfo.SetSerialNumber(kControllerSerial);
-  Require(WriteFileBytes(FilePath(), std::vector<std::uint8_t>(data, data + size)));
+  Require(WriteFileBytes(ScratchUpdateFile(), std::vector<std::uint8_t>(data, data + size)),
+          "the file is written");
 
-  const int accepted = LoadUpdateFile(FilePath());
+  const int accepted = LoadUpdateFile(ScratchUpdateFile());
 
   const bool valid = Valid(data, size);
-  Require(accepted == (valid ? 1 : 0));
-  Require(env.shell.boxes.size() == (valid ? 0u : 1u));
+  Require(accepted == (valid ? 1 : 0), "accepted exactly when valid");
+  Require(env.shell.boxes.size() == (valid ? 0u : 1u), "one box for a rejected file");
   const UpdateState& state = Update();
   if (valid) {
-    Require(state.UpdateFileLength == static_cast<std::int32_t>(size));
+    Require(state.UpdateFileLength == static_cast<std::int32_t>(size), "the length kept");
     for (std::size_t i = 0; i < state.UpdateFileBuffer.size(); ++i) {
-      Require(state.UpdateFileBuffer[i] == (i < size ? data[i] : 0));
+      Require(state.UpdateFileBuffer[i] == (i < size ? data[i] : 0), "the file, then zeros");
     }
     const UpdateHeader header = ParseUpdateHeader(data);
-    Require(state.Header.applicationVersion == header.applicationVersion);
-    Require(state.Header.deviceCode == header.deviceCode && state.Header.deviceType == header.deviceType);
+    Require(state.Header.applicationVersion == header.applicationVersion, "the header kept");
+    Require(state.Header.deviceCode == header.deviceCode && state.Header.deviceType == header.deviceType,
+            "the header kept");
   }
   ResetUpdateState();
   return 0;
