@@ -8,9 +8,10 @@
 // The two toolbar commands. Both report their failures themselves, once, in an error box.
 
 // How an update ended. The window ignores it (the user has seen the boxes); a command-line face maps it to
-// its exit code.
+// its exit code. Done: the notice shows, every block acknowledged (the last one possibly by the application
+// that the loader started on it, running the file's version).
 enum class UpdateOutcome {
-  Done,            // the notice shows: every block of the image was acknowledged
+  Done,
   NoController,    // the controller's identity could not be read
   Cancelled,       // no file chosen (dialog cancelled, or the settings or the dialog failed)
   FileRejected,    // the file failed its size, read, checksum or serial test
