@@ -173,13 +173,13 @@ void ResetUpdateState() {
 
 namespace {
 
-// Opens the file, checks its length and reads it whole into the buffer; false after an error box. The file is
-// closed on return.
-bool ReadUpdateFile(const std::string& path, const FileName& name) {
+// Opens the file, checks its length and reads it whole into the buffer; Accepted, or the failure after an
+// error box. The file is closed on return.
+UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name) {
   OpenFile file(path);
   if (!file.IsOpen()) {
     ReportFileError(kOpenMessage, name);
-    return false;
+    return UpdateFileCheck::OpenFailed;
   }
 
   const std::int64_t length = file.Length();
@@ -188,24 +188,25 @@ bool ReadUpdateFile(const std::string& path, const FileName& name) {
   if (length < static_cast<std::int64_t>(kUpdateFileMinSize) ||
       length > static_cast<std::int64_t>(kUpdateFileMaxSize)) {
     ReportFileError(kSizeMessage, name);
-    return false;
+    return UpdateFileCheck::SizeRejected;
   }
 
   // The transfer reads past the file's end: those bytes must be zeros, never left over from an earlier file.
   state.UpdateFileBuffer.fill(0);
   if (!file.ReadAll(state.UpdateFileBuffer.data(), static_cast<std::size_t>(length))) {
     ReportFileError(kReadMessage, name);
-    return false;
+    return UpdateFileCheck::ReadFailed;
   }
-  return true;
+  return UpdateFileCheck::Accepted;
 }
 
 }  // namespace
 
-int LoadUpdateFile(const std::string& path) {
+UpdateFileCheck CheckUpdateFile(const std::string& path) {
   const FileName name = SplitFileName(path);
-  if (!ReadUpdateFile(path, name)) {
-    return 0;
+  const UpdateFileCheck read = ReadUpdateFile(path, name);
+  if (read != UpdateFileCheck::Accepted) {
+    return read;
   }
 
   const auto size = static_cast<std::size_t>(state.UpdateFileLength);
@@ -213,7 +214,7 @@ int LoadUpdateFile(const std::string& path) {
   const auto stored = static_cast<std::uint16_t>(bytes[size - 2] | (bytes[size - 1] << 8));
   if (Crc16(bytes, size - kUpdateChecksumSize) != stored) {
     ReportFileError(kChecksumMessage, name);
-    return 0;
+    return UpdateFileCheck::ChecksumBad;
   }
 
   state.Header = ParseUpdateHeader(bytes);
@@ -221,7 +222,13 @@ int LoadUpdateFile(const std::string& path) {
   LogLine("%s", SelectText(kUpdateBanner));
   LogLine(SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
   LogLine(SelectText(kVersionLine), version / 100, version % 100);
+  return UpdateFileCheck::Accepted;
+}
 
+int LoadUpdateFile(const std::string& path) {
+  if (CheckUpdateFile(path) != UpdateFileCheck::Accepted) {
+    return 0;
+  }
   const std::uint32_t serial = state.Header.serialNumber;
   if (serial != 0 && serial != state.UpdateDeviceInfo.SerialNumber()) {
     MessageBoxFmt(kBoxError, "%s", SelectText(kSerialMessage));

@@ -99,23 +99,23 @@ LinkResult HandOver(const std::uint8_t* image) {
 
 }  // namespace
 
-void RunUpdate() {
+UpdateOutcome RunUpdate() {
   UpdateState& update = Update();
   const LinkResult result = ReadDeviceConfig(update.UpdateDeviceInfo);
   if (result != LinkOk) {
     ReportFailure(kConfigMessage, result);
-    return;
+    return UpdateOutcome::NoController;
   }
   const std::string path = ChooseUpdateFile();
   if (path.empty()) {
-    return;
+    return UpdateOutcome::Cancelled;
   }
   // Remembered before the file is opened, so that a rejected file's directory is offered again.
   RememberUpdateDir(path);
   if (LoadUpdateFile(path) == 0) {
-    return;
+    return UpdateOutcome::FileRejected;
   }
-  FlashUpdate();
+  return FlashUpdate();
 }
 
 LinkResult RunReset() {
@@ -175,7 +175,7 @@ void RememberUpdateDir(const std::string& path) {
   settings->WriteString(kDirectorySection, kDirectoryKey, path);
 }
 
-void FlashUpdate() {
+UpdateOutcome FlashUpdate() {
   const UpdateState& update = Update();
   const DeviceInfo& device = update.UpdateDeviceInfo;
   const UpdateHeader& header = update.Header;
@@ -183,18 +183,18 @@ void FlashUpdate() {
   const std::int32_t fileLength = update.UpdateFileLength;
   if (fileLength < static_cast<std::int32_t>(kUpdateFileMinSize) ||
       fileLength > static_cast<std::int32_t>(kUpdateFileMaxSize)) {
-    return;
+    return UpdateOutcome::FileRejected;
   }
   if (device.DeviceCode() != header.deviceCode) {
     MessageBoxFmt(kBoxError, "%s", SelectText(kDeviceMessage));
-    return;
+    return UpdateOutcome::NotForDevice;
   }
   if (device.DeviceType() != header.deviceType) {
     MessageBoxFmt(kBoxError, "%s", SelectText(kTypeMessage));
-    return;
+    return UpdateOutcome::NotForDevice;
   }
   if (!ConfirmVersion(device.ApplicationVersion(), header.applicationVersion)) {
-    return;
+    return UpdateOutcome::Declined;
   }
 
   const int imageLength = fileLength - static_cast<int>(kUpdateFileMinSize);
@@ -205,7 +205,7 @@ void FlashUpdate() {
     const LinkResult result = HandOver(image);
     if (result != LinkOk) {
       ReportFailure(kFirmwareMessage, result);
-      return;
+      return UpdateOutcome::TransferFailed;
     }
   }
 
@@ -214,12 +214,13 @@ void FlashUpdate() {
   const LinkResult result = WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize);
   if (result != LinkOk) {
     ReportFailure(kFirmwareMessage, result);
-    return;
+    return UpdateOutcome::TransferFailed;
   }
 
   const unsigned version = header.applicationVersion;
   Shell().ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
                      FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
+  return UpdateOutcome::Done;
 }
 
 LinkResult ResetDevice() {
