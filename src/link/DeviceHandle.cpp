@@ -1,12 +1,12 @@
 #include "link/DeviceHandle.h"
 
-
 namespace {
 
 struct DeviceHandleState {
   HidTransport* transport = nullptr;
   bool bound = false;
   HidHandle handle = nullptr;
+  std::string selectedPath;  // empty: the first controller found
 };
 
 DeviceHandleState state;
@@ -34,7 +34,9 @@ void SetHidTransport(HidTransport* transport) {
   state.bound = false;
 }
 
-HidTransport* CurrentHidTransport() { return state.transport; }
+HidTransport* CurrentHidTransport() {
+  return state.transport;
+}
 
 LinkResult BindHidLibrary() {
   if (state.bound) {
@@ -66,7 +68,8 @@ LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::
                          const char* product) {
   LinkResult result = LinkDisconnected;
   for (const HidInterfaceEntry& entry : state.transport->Enumerate(vendorId, productId)) {
-    if (entry.vendorId != vendorId || entry.productId != productId) {
+    if (entry.vendorId != vendorId || entry.productId != productId ||
+        (!state.selectedPath.empty() && entry.path != state.selectedPath)) {
       continue;
     }
     HidHandle handle = state.transport->Open(entry.path);
@@ -113,6 +116,36 @@ LinkResult OpenDevice() {
   return FindHidDevice(ControllerVendorId, ControllerManufacturer, ControllerProductId, ControllerProduct);
 }
 
+void SelectDevicePath(const std::string& path) {
+  if (path != state.selectedPath) {
+    CloseDevice();
+    state.selectedPath = path;
+  }
+}
+
+const std::string& SelectedDevicePath() {
+  return state.selectedPath;
+}
+
+std::vector<std::string> FindControllerPaths(LinkResult& result) {
+  std::vector<std::string> paths;
+  result = BindHidLibrary();
+  if (result != LinkOk) {
+    return paths;
+  }
+  // Each interface is tried as the only selectable one, so that the same checks decide as for a transaction.
+  const std::string selected = state.selectedPath;
+  for (const HidInterfaceEntry& entry : state.transport->Enumerate(ControllerVendorId, ControllerProductId)) {
+    SelectDevicePath(entry.path);
+    if (OpenDevice() == LinkOk) {
+      paths.push_back(entry.path);
+    }
+  }
+  SelectDevicePath(selected);
+  CloseDevice();
+  return paths;
+}
+
 void CloseDevice() {
   if (state.handle != nullptr) {
     state.transport->Close(state.handle);
@@ -120,7 +153,9 @@ void CloseDevice() {
   }
 }
 
-bool DeviceHandleHeld() { return state.handle != nullptr; }
+bool DeviceHandleHeld() {
+  return state.handle != nullptr;
+}
 
 LinkResult SendReport(const CommandPacket& packet) {
   const LinkResult opened = OpenDevice();
@@ -149,4 +184,5 @@ LinkResult ReceiveReport(CommandPacket& packet) {
 void ResetDeviceHandleState() {
   CloseDevice();
   state.bound = false;
+  state.selectedPath.clear();
 }

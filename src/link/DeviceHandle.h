@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/CommandPacket.h"
 #include "link/HidTransport.h"
@@ -22,7 +23,8 @@ inline constexpr std::size_t kDeviceStringUnits = 256;
 void SetHidTransport(HidTransport* transport);
 HidTransport* CurrentHidTransport();
 
-// Brings the HID service up once; LinkOk, LinkNoLibrary or LinkNoFunction. A failure is tried again next time.
+// Brings the HID service up once; LinkOk, LinkNoLibrary or LinkNoFunction. A failure is tried again next
+// time.
 LinkResult BindHidLibrary();
 
 // Looks for the first present interface with these ids whose strings equal the wanted ones byte for byte
@@ -34,6 +36,16 @@ LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::
 // UTF-16 to 8-bit, one byte per unit: units below 256 keep their value, others become '?'. Stops at the
 // first zero unit.
 std::string NarrowDeviceString(std::u16string_view text);
+
+// Which of several controllers the link talks to: the interface at `path`, or, with an empty path (the
+// default), the first one found. Choosing another drops the handle held.
+void SelectDevicePath(const std::string& path);
+const std::string& SelectedDevicePath();
+
+// The paths of every present interface that has the controller's ids and strings, in enumeration order.
+// Opens each for its strings and closes it again, and the handle held too. Binds the HID service
+// first: `result` gets LinkOk, or what the binding answered (the list is then empty).
+std::vector<std::string> FindControllerPaths(LinkResult& result);
 
 // Opens the controller unless a handle is held (which is not checked again).
 LinkResult OpenDevice();

@@ -1,17 +1,6 @@
 #include "update/UpdateFile.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -19,6 +8,7 @@
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "link/ShellServices.h"
+#include "update/FileReader.h"
 
 namespace {
 
@@ -64,71 +54,6 @@ void ReportFileError(BilingualText message, const FileName& name) {
   MessageBoxFmt(kBoxError, SelectText(message), name.stem.c_str(), name.extension.c_str());
 }
 
-// The update file, opened for one load and read in binary with one read into the fixed buffer.
-class OpenFile {
- public:
-#ifdef _WIN32
-  explicit OpenFile(const std::string& path) : fd_(::_wopen(Utf8Path(path).c_str(), _O_RDONLY | _O_BINARY)) {}
-#else
-  // Non-blocking, so that a named pipe picked by mistake cannot hang the open; regular files read as usual.
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-#endif
-  ~OpenFile() {
-    if (fd_ >= 0) {
-#ifdef _WIN32
-      ::_close(fd_);
-#else
-      ::close(fd_);
-#endif
-    }
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  bool IsOpen() const {
-    return fd_ >= 0;
-  }
-
-  // -1 when the length cannot be determined.
-  std::int64_t Length() const {
-#ifdef _WIN32
-    struct _stat64 info {};
-    if (::_fstat64(fd_, &info) != 0) {
-      return -1;
-    }
-#else
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-      return -1;
-    }
-#endif
-    return static_cast<std::int64_t>(info.st_size);
-  }
-
-  // True when all `count` bytes arrived.
-  bool ReadAll(std::uint8_t* destination, std::size_t count) const {
-    std::size_t got = 0;
-    while (got < count) {
-#ifdef _WIN32
-      const long long n = ::_read(fd_, destination + got, static_cast<unsigned>(count - got));
-#else
-      const long long n = ::read(fd_, destination + got, count - got);
-#endif
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        return false;
-      }
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-};
-
 std::int32_t StoredLength(std::int64_t length) {
   if (length < 0) {
     return -1;
@@ -173,13 +98,13 @@ void ResetUpdateState() {
 
 namespace {
 
-// Opens the file, checks its length and reads it whole into the buffer; false after an error box. The file is
-// closed on return.
-bool ReadUpdateFile(const std::string& path, const FileName& name) {
-  OpenFile file(path);
+// Opens the file, checks its length and reads it whole into the buffer; Accepted, or the failure after an
+// error box. The file is closed on return.
+UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name) {
+  FileReader file(path);
   if (!file.IsOpen()) {
     ReportFileError(kOpenMessage, name);
-    return false;
+    return UpdateFileCheck::OpenFailed;
   }
 
   const std::int64_t length = file.Length();
@@ -189,24 +114,25 @@ bool ReadUpdateFile(const std::string& path, const FileName& name) {
   if (length <= static_cast<std::int64_t>(kUpdateFileMinSize) ||
       length > static_cast<std::int64_t>(kUpdateFileMaxSize)) {
     ReportFileError(kSizeMessage, name);
-    return false;
+    return UpdateFileCheck::SizeRejected;
   }
 
   // The transfer reads past the file's end: those bytes must be zeros, never left over from an earlier file.
   state.UpdateFileBuffer.fill(0);
   if (!file.ReadAll(state.UpdateFileBuffer.data(), static_cast<std::size_t>(length))) {
     ReportFileError(kReadMessage, name);
-    return false;
+    return UpdateFileCheck::ReadFailed;
   }
-  return true;
+  return UpdateFileCheck::Accepted;
 }
 
 }  // namespace
 
-int LoadUpdateFile(const std::string& path) {
+UpdateFileCheck CheckUpdateFile(const std::string& path) {
   const FileName name = SplitFileName(path);
-  if (!ReadUpdateFile(path, name)) {
-    return 0;
+  const UpdateFileCheck read = ReadUpdateFile(path, name);
+  if (read != UpdateFileCheck::Accepted) {
+    return read;
   }
 
   const auto size = static_cast<std::size_t>(state.UpdateFileLength);
@@ -214,7 +140,7 @@ int LoadUpdateFile(const std::string& path) {
   const auto stored = static_cast<std::uint16_t>(bytes[size - 2] | (bytes[size - 1] << 8));
   if (Crc16(bytes, size - kUpdateChecksumSize) != stored) {
     ReportFileError(kChecksumMessage, name);
-    return 0;
+    return UpdateFileCheck::ChecksumBad;
   }
 
   state.Header = ParseUpdateHeader(bytes);
@@ -222,7 +148,13 @@ int LoadUpdateFile(const std::string& path) {
   LogLine("%s", SelectText(kUpdateBanner));
   LogLine(SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
   LogLine(SelectText(kVersionLine), version / 100, version % 100);
+  return UpdateFileCheck::Accepted;
+}
 
+int LoadUpdateFile(const std::string& path) {
+  if (CheckUpdateFile(path) != UpdateFileCheck::Accepted) {
+    return 0;
+  }
   const std::uint32_t serial = state.Header.serialNumber;
   if (serial != 0 && serial != state.UpdateDeviceInfo.SerialNumber()) {
     MessageBoxFmt(kBoxError, "%s", SelectText(kSerialMessage));

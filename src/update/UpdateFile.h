@@ -48,6 +48,12 @@ struct UpdateState {
 UpdateState& Update();
 void ResetUpdateState();
 
+enum class UpdateFileCheck { Accepted, OpenFailed, SizeRejected, ReadFailed, ChecksumBad };
+
+// Reads and checks the file at `path` on its own: its size and its checksum, and logs its name and version.
+// Accepted: the state describes it; otherwise the error box has said why. The buffer keeps what was read.
+UpdateFileCheck CheckUpdateFile(const std::string& path);
+
 // Reads and checks the file at `path`: its size, its checksum and its serial number against UpdateDeviceInfo,
 // and logs its name and version. 1: accepted, and the state describes it; 0: rejected after an error box.
 int LoadUpdateFile(const std::string& path);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CliConsole.h"
+
+// velt4on-cli as a whole: reads its arguments, runs the command against the installed HID transport and
+// returns the exit code (cli/ExitCodes.h). The language must be set before (the locale's); --lang overrides
+// it.
+int RunCli(const std::vector<std::string>& arguments, const CliConsole& console);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Where velt4on-cli meets its user and its time: the real terminal and clock in the program, fakes in tests.
+struct CliConsole {
+  std::function<void(const std::string& text)> out;  // standard output
+  std::function<void(const std::string& text)> err;  // standard error
+  // Standard input and error are a terminal: questions can be asked and the progress bar redrawn in place.
+  bool interactive = false;
+  // One line typed in answer to a question; nullopt-like empty at the end of input.
+  std::function<std::string()> readLine;
+  // A 32-bit millisecond tick, and a sleep of up to that many milliseconds.
+  std::function<std::uint32_t()> tickCount;
+  std::function<void(std::uint32_t milliseconds)> sleep;
+};
+
+// The process's own standard streams and the steady clock.
+CliConsole SystemConsole();

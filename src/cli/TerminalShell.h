@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "cli/CliConsole.h"
+#include "link/ShellServices.h"
+
+// The procedures' window, as a terminal gives it: error boxes become lines on standard error, questions are
+// asked on the terminal (or answered by --yes, or refused when there is none), the gauge becomes a progress
+// bar (plain lines when not a terminal), and the log pane's lines go to the exchange log file when there is
+// one.
+class TerminalShell final : public ShellServices {
+ public:
+  explicit TerminalShell(const CliConsole& console);
+
+  // The exchange log: the log pane's lines and, with it, one line per packet. False when it cannot be
+  // written.
+  bool OpenLog(const std::string& path);
+  bool LogOpen() const { return log_ != nullptr; }
+
+  // What the procedures do not ask a user on the command line.
+  std::string chosenFile;  // the open-file dialog's answer
+  bool assumeYes = false;  // questions answered Yes
+  bool quiet = false;      // nothing but the report on standard output (JSON mode)
+  bool echoLog = false;    // the log pane's lines also go to standard output (unless quiet)
+
+  // What happened, for the command's result.
+  const std::string& LastError() const { return lastError_; }
+  const std::string& Notice() const { return notice_; }
+  bool PollTimerEnabled() const { return pollTimerEnabled_; }
+
+  void LogLine(const std::string& line) override;
+  void ClearLog() override {}
+  void SetStatusText(const std::string&) override {}
+  void UpdateButtons(bool) override {}
+  void SetPollTimerEnabled(bool enabled) override { pollTimerEnabled_ = enabled; }
+  void ProgressStart(int total, const std::string& statusText) override;
+  void ProgressHide() override;
+  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  int MessageBox(int kind, const std::string& text) override;
+  DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
+  std::unique_ptr<SettingsStore> OpenSettings() override;
+
+  // The gauge's step: like the window's, it stops counting once the total is reached.
+  void ProgressStep(int amount);
+
+ private:
+  void DrawProgress();
+
+  const CliConsole& console_;
+  std::unique_ptr<std::ofstream> log_;
+  std::string lastError_;
+  std::string notice_;
+  bool pollTimerEnabled_ = false;
+  // Progress.
+  bool progressStarted_ = false;
+  bool progressShown_ = false;  // the bar's line is open on the terminal
+  int progressTotal_ = 0;
+  int progressSum_ = 0;
+  int progressTenths_ = -1;  // the last tenth printed as a plain line
+  std::string progressText_;
+};
+
+// One line of text as a terminal line: the message's line breaks become ": ".
+std::string OneLine(const std::string& text);

@@ -1,0 +1,46 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "update/FileReader.h"
+
+namespace {
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+}  // namespace
+
+FileReader::FileReader(const std::string& path)
+    : fd_(::_wopen(Utf8Path(path).c_str(), _O_RDONLY | _O_BINARY)) {}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) {
+    ::_close(fd_);
+  }
+}
+
+std::int64_t FileReader::Length() const {
+  struct _stat64 info {};
+  if (::_fstat64(fd_, &info) != 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool FileReader::ReadAll(std::uint8_t* destination, std::size_t count) const {
+  std::size_t got = 0;
+  while (got < count) {
+    const int n = ::_read(fd_, destination + got, static_cast<unsigned>(count - got));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}

@@ -1,0 +1,122 @@
+// velt4on-cli as a script runs it: the real binary over hidapi and hidraw under velt4on-sim, its exit code,
+// its JSON, and the flash the emulated controller ends with.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "SimProcess.h"
+#include "cli/ExitCodes.h"
+#include "sim/UpdateFileBuilder.h"
+#include "sim/harness/ReportRecord.h"
+
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::vector<std::string> record;  // the harness' record: one line per report, then the flash
+};
+
+// Runs velt4on-cli with `arguments` under velt4on-sim with `harnessOptions`, standard input closed.
+CliRun RunCliUnderSim(const std::vector<std::string>& harnessOptions,
+                      const std::vector<std::string>& arguments) {
+  TempDir dir;
+  std::string command = SimPath() + " --timeout 60 --record " + dir.File("record");
+  for (const std::string& option : harnessOptions) {
+    command += " " + option;
+  }
+  command += " -- " VELT4ON_CLI_PATH;
+  for (const std::string& argument : arguments) {
+    command += " " + argument;
+  }
+  command += " </dev/null >" + dir.File("out");
+  CliRun run;
+  run.exitCode = RunProcess({"/bin/sh", "-c", command}, {}, 90);
+  run.out = ReadTextFile(dir.File("out"));
+  run.record = ReadLines(dir.File("record"));
+  return run;
+}
+
+QJsonObject Json(const CliRun& run) {
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
+  EXPECT_TRUE(document.isObject()) << run.out;
+  return document.object();
+}
+
+std::string FlashLine(const UpdateFileBuilder& file) {
+  const std::vector<std::uint8_t> bytes = file.Build();
+  std::vector<std::uint8_t> flash(bytes.begin() + 8, bytes.end());
+  flash.resize(flash.size() + 30, 0);
+  return "flash " + HexBytes(flash.data(), flash.size());
+}
+
+TEST(CliOverHidraw, ListsTheControllerOrAnEmptyBus) {
+  CliRun run = RunCliUnderSim({"--serial", "4711"}, {"list", "--json"});
+  ASSERT_EQ(run.exitCode, kExitDone);
+  const QJsonArray controllers = Json(run)["controllers"].toArray();
+  ASSERT_EQ(controllers.size(), 1);
+  EXPECT_EQ(controllers[0].toObject()["path"].toString(), "/dev/hidraw0");
+  EXPECT_EQ(controllers[0].toObject()["serial"].toInteger(), 4711);
+
+  run = RunCliUnderSim({"--no-device"}, {"list", "--json"});
+  ASSERT_EQ(run.exitCode, kExitDone);
+  EXPECT_TRUE(Json(run)["controllers"].toArray().isEmpty());
+}
+
+TEST(CliOverHidraw, UpdatesThroughTheHandOverAndConfirmsTheNewVersion) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 2000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  const CliRun run = RunCliUnderSim(
+      {"--mode", "app", "--handover", "refuse", "--restart-ms", "500", "--boot-after-ms", "1000"},
+      {"update", dir.File("new.LDR"), "--json"});
+  ASSERT_EQ(run.exitCode, kExitDone) << run.out;
+  const QJsonObject json = Json(run);
+  EXPECT_TRUE(json["confirmed"].toBool());
+  EXPECT_EQ(json["version"].toString(), "2.03");
+  ASSERT_FALSE(run.record.empty());
+  EXPECT_EQ(run.record.back(), FlashLine(file));
+}
+
+// Exit codes a script tells apart without a controller answering anything but the truth.
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> harness;
+  std::vector<std::string> arguments;  // "FILE" stands for a file of version 1.00 (the controller's)
+  int expected;
+};
+
+void PrintTo(const ExitCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliExitCodes : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(CliExitCodes, AreTheDocumentedOnes) {
+  TempDir dir;
+  ASSERT_TRUE(UpdateFileBuilder::ForVersion(100, 500).WriteTo(dir.File("same.LDR")));
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "FILE") {
+      argument = dir.File("same.LDR");
+    }
+  }
+  const CliRun run = RunCliUnderSim(GetParam().harness, arguments);
+  EXPECT_EQ(run.exitCode, GetParam().expected) << run.out;
+  if (!run.record.empty()) {
+    EXPECT_EQ(run.record.back(), "flash ");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliExitCodes,
+    ::testing::Values(ExitCase{"Usage", {}, {"update"}, kExitUsage},
+                      ExitCase{"NoController", {"--no-device"}, {"info"}, kExitNoController},
+                      ExitCase{"SameVersionWithoutTerminal", {}, {"update", "FILE"}, kExitDeclined},
+                      ExitCase{"ResetDone", {}, {"reset"}, kExitDone},
+                      ExitCase{"ResetWithoutController", {"--no-device"}, {"reset"}, kExitNoController}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
