@@ -106,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Request(kImageWrite, 32, {1}), 0xFE},
         AnswerCase{"LoaderTakesImage", ControllerMode::Loader, Request(kImageWrite, 32, {1}), 0xFF},
         AnswerCase{"LoaderImageBeyond64K", ControllerMode::Loader,
-                   Request(kImageWrite, 0xFFF0, std::vector<std::uint8_t>(32, 1)), 0xFE}),
-    [](const testing::TestParamInfo<AnswerCase>& param) { return param.param.name; });
+                   Request(kImageWrite, 0xFFF0, std::vector<std::uint8_t>(32, 1)), 0xFE}));
 
 TEST(EmulatedController, ReadInfoCarriesTheFirst32BytesOfTheRecord) {
   Bench bench;
@@ -184,8 +183,7 @@ TEST_P(Handover, ApplicationRestartsIntoTheLoaderAfterItsDelay) {
 INSTANTIATE_TEST_SUITE_P(Styles, Handover,
                          testing::Values(HandoverCase{"Acknowledge", HandoverStyle::Acknowledge, 0xFF},
                                          HandoverCase{"Refuse", HandoverStyle::Refuse, 0xFD},
-                                         HandoverCase{"Drop", HandoverStyle::Drop, std::nullopt}),
-                         [](const testing::TestParamInfo<HandoverCase>& param) { return param.param.name; });
+                                         HandoverCase{"Drop", HandoverStyle::Drop, std::nullopt}));
 
 TEST(EmulatedController, RestartAnnouncedButNeverFetchedHappensAtTheNextRequest) {
   Bench bench;
@@ -256,8 +254,7 @@ TEST_P(ResetCommand, AcknowledgesThenRestartsTheApplication) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ResetCommand,
                          testing::Values(ResetCase{"Application", ControllerMode::Application, 100},
-                                         ResetCase{"LoaderBootsTheFlash", ControllerMode::Loader, 300}),
-                         [](const testing::TestParamInfo<ResetCase>& param) { return param.param.name; });
+                                         ResetCase{"LoaderBootsTheFlash", ControllerMode::Loader, 300}));
 
 TEST(EmulatedController, FaultsHitOnlyTheirReportAndUnplugsLastUntilPlug) {
   Bench bench;
