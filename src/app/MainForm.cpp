@@ -13,6 +13,7 @@
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
 #include "app/ProgressAndNotices.h"
+#include "app/QtTranslations.h"
 #include "app/SettingsFile.h"
 #include "app/WindowLinkHooks.h"
 #include "lang/Language.h"
@@ -41,6 +42,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ResetProcedure = [] { RunReset(); };
   SetShell(this);
   SetLinkHooks(WindowLinkHooks(*this));
+  // Qt's texts follow the language from the start, also when the settings leave it as it is.
+  UseQtTranslations(LanguageIndex());
   FormCreate();
 }
 
