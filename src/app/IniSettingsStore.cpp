@@ -1,28 +1,20 @@
 #include "app/IniSettingsStore.h"
 
-#include <SimpleIni.h>
-
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "app/IniProfile.h"
+
 namespace {
 
 constexpr qint64 kLargestSettingsFile = 1 << 20;
 
-struct LoadedIni {
-  CSimpleIniA ini;
-  bool windowsLineEnds = false;
-};
-
 // A missing file loads as an empty one. False when the file exists but could not be read: reads then give
 // their defaults, and writes must not replace a file whose content they never saw.
-bool Load(const std::string& path, LoadedIni& loaded) {
-  loaded.ini.SetSpaces(false);
-  loaded.ini.SetMultiLine(false);
-  loaded.ini.SetQuotes(false);
+bool Load(const std::string& path, IniProfile& profile) {
   QFile file(QString::fromStdString(path));
   if (!file.exists()) {
     return true;
@@ -35,28 +27,19 @@ bool Load(const std::string& path, LoadedIni& loaded) {
   if (file.error() != QFileDevice::NoError) {
     return false;
   }
-  loaded.windowsLineEnds = content.contains("\r\n");
-  return loaded.ini.LoadData(content.constData(), static_cast<std::size_t>(content.size())) >= 0;
+  profile = IniProfile(content.toStdString());
+  return true;
 }
 
-bool Save(const std::string& path, const LoadedIni& loaded) {
-  std::string text;
-  if (loaded.ini.Save(text) != SI_OK) {
-    return false;
-  }
-  QByteArray bytes = QByteArray::fromStdString(text);
-  // The library puts two empty lines between sections; one keeps the file as people write it.
-  while (bytes.contains("\n\n\n")) {
-    bytes.replace("\n\n\n", "\n\n");
-  }
-  if (loaded.windowsLineEnds) {
-    bytes.replace("\n", "\r\n");
-  }
+bool Save(const std::string& path, const IniProfile& profile) {
+  const std::string& text = profile.Text();
   // Written beside the file and renamed over it, so a failed write never leaves half a file; where the
   // directory forbids that but the file may be written, it is written in place.
   QSaveFile file(QString::fromStdString(path));
   file.setDirectWriteFallback(true);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+         file.commit();
 }
 
 }  // namespace
@@ -85,20 +68,16 @@ std::optional<int> ParseDecimal(const std::string& text) {
 }
 
 std::string IniSettingsStore::ReadString(const char* section, const char* key, const std::string& fallback) {
-  LoadedIni loaded;
-  Load(path_, loaded);
-  const char* value = loaded.ini.GetValue(section, key, nullptr);
-  return value != nullptr ? std::string(value) : fallback;
+  IniProfile profile;
+  Load(path_, profile);
+  return profile.Read(section, key).value_or(fallback);
 }
 
 int IniSettingsStore::ReadInteger(const char* section, const char* key, int fallback) {
-  LoadedIni loaded;
-  Load(path_, loaded);
-  const char* value = loaded.ini.GetValue(section, key, nullptr);
-  if (value == nullptr) {
-    return fallback;
-  }
-  return ParseDecimal(value).value_or(fallback);
+  IniProfile profile;
+  Load(path_, profile);
+  const std::optional<std::string> value = profile.Read(section, key);
+  return value ? ParseDecimal(*value).value_or(fallback) : fallback;
 }
 
 bool IniSettingsStore::ReadBool(const char* section, const char* key, bool fallback) {
@@ -106,15 +85,8 @@ bool IniSettingsStore::ReadBool(const char* section, const char* key, bool fallb
 }
 
 bool IniSettingsStore::WriteString(const char* section, const char* key, const std::string& value) {
-  // A line break in a value would start a new line of the file.
-  if (value.find_first_of("\r\n") != std::string::npos) {
-    return false;
-  }
-  LoadedIni loaded;
-  if (!Load(path_, loaded) || loaded.ini.SetValue(section, key, value.c_str()) < 0) {
-    return false;
-  }
-  return Save(path_, loaded);
+  IniProfile profile;
+  return Load(path_, profile) && profile.Write(section, key, value) && Save(path_, profile);
 }
 
 bool IniSettingsStore::WriteInteger(const char* section, const char* key, int value) {

@@ -5,10 +5,9 @@
 
 #include "link/ShellServices.h"
 
-// A settings file in INI format, read and written through SimpleIni: plain key=value lines, keys in the order
-// they were first written, a rewritten key in its old line, unknown keys and sections kept. Every read loads
-// the file afresh and every write saves it at once, in the line ends the file already had (LF for a new
-// file).
+// The settings file, kept in the private-profile format (IniProfile): every read loads the file afresh and
+// every write saves it at once, changing nothing but the value written. A file that exists but cannot be
+// read, or is too large to be a settings file, gives the defaults and is never replaced.
 class IniSettingsStore : public SettingsStore {
  public:
   explicit IniSettingsStore(std::string path) : path_(std::move(path)) {}

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "app/MainForm.h"
+#include "app/QtTranslations.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
@@ -35,6 +36,7 @@ int SetLanguage(int language) {
   }
   const bool english = language == 1;
   SetLanguageIndex(english ? 1 : 0);
+  UseQtTranslations(LanguageIndex());
   MainForm->MenuItemLanguageRussianx->setChecked(!english);
   MainForm->MenuItemLanguageEnglishx->setChecked(english);
   SetDeviceConnected(false);

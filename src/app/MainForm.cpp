@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -12,8 +13,10 @@
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
 #include "app/ProgressAndNotices.h"
+#include "app/QtTranslations.h"
 #include "app/SettingsFile.h"
 #include "app/WindowLinkHooks.h"
+#include "lang/Language.h"
 #include "lang/TextFormat.h"
 #include "link/DeviceHandle.h"
 #include "link/DeviceMonitor.h"
@@ -25,6 +28,11 @@ TMainForm* MainForm = nullptr;
 namespace {
 // The close handler waits this long twice, so that a poll or an exchange under way can finish.
 constexpr std::uint32_t kCloseSettleMs = 100;
+
+constexpr BilingualText kClosesAfterUpdate =
+    BILINGUAL("Программа закроется по окончании обновления", "The program will close when the update ends");
+constexpr BilingualText kClosesAfterReset = BILINGUAL("Программа закроется по окончании сброса устройства",
+                                                      "The program will close when the device reset ends");
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -34,6 +42,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ResetProcedure = [] { RunReset(); };
   SetShell(this);
   SetLinkHooks(WindowLinkHooks(*this));
+  // Qt's texts follow the language from the start, also when the settings leave it as it is.
+  UseQtTranslations(LanguageIndex());
   FormCreate();
 }
 
@@ -71,9 +81,25 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // An update or a reset is never cut short: leaving the controller in its loader with half an image is
+  // worse than a late close. The close follows when the procedure ends.
+  if (toolbarProcedureRunning_) {
+    closeAfterProcedure_ = true;
+    // Over the status panel, which the monitor and the gauge keep writing meanwhile.
+    StatusBar->showMessage(QString::fromUtf8(SelectText(*closeNotice_)));
+    event->ignore();
+    return;
+  }
   closing_ = true;
   FormCloseQuery();
   event->accept();
+}
+
+void TMainForm::CloseBySignal() {
+  closedBySignal_ = true;
+  if (isVisible()) {
+    close();
+  }
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -107,25 +133,32 @@ void TMainForm::UpdateButtons(bool busy) {
   }
 }
 
-void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure) {
+void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure,
+                                    const BilingualText& closeNotice) {
   if (toolbarProcedureRunning_) {
     return;
   }
   toolbarProcedureRunning_ = true;
+  closeNotice_ = &closeNotice;
   UpdateButtons(true);
   if (procedure) {
     procedure();
   }
   toolbarProcedureRunning_ = false;
   UpdateButtons(false);
+  if (closeAfterProcedure_) {
+    closeAfterProcedure_ = false;
+    StatusBar->clearMessage();
+    close();
+  }
 }
 
 void TMainForm::SpeedButtonUpdateDeviceClick() {
-  RunToolbarProcedure(UpdateProcedure);
+  RunToolbarProcedure(UpdateProcedure, kClosesAfterUpdate);
 }
 
 void TMainForm::SpeedButtonResetClick() {
-  RunToolbarProcedure(ResetProcedure);
+  RunToolbarProcedure(ResetProcedure, kClosesAfterReset);
 }
 
 void TMainForm::MenuItemLanguageRussianxClick() {
@@ -193,10 +226,20 @@ void TMainForm::ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::str
 }
 
 int TMainForm::MessageBox(int kind, const std::string& text) {
+  // A close by a signal has no one to click a box.
+  if (closedBySignal_) {
+    if ((kind & 0xFF) == kBoxError) {
+      exitCode_ = 1;
+    }
+    return WriteBoxToStandardError(kind, text);
+  }
   return ShowMessageBox(kind, text);
 }
 
 DialogOutcome TMainForm::ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) {
+  if (closedBySignal_) {
+    return DialogOutcome::Cancelled;
+  }
   QFileDialog dialog(this, QString::fromUtf8(request.title), QString::fromUtf8(request.initialDirectory));
   // Our own dialog window, so that TimerOnShow can place it.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "lang/BilingualText.h"
 #include "link/ShellServices.h"
 
 class QAction;
@@ -86,6 +87,14 @@ class TMainForm : public QMainWindow, public ShellServices {
   // True while a toolbar procedure runs: no second one may start, and the buttons stay disabled.
   bool ToolbarProcedureRunning() const { return toolbarProcedureRunning_; }
 
+  // A close asked by a signal: the window closes as by its close button, but what the close has to say goes
+  // to stderr instead of a box, and questions are answered No. Asked while the window is not shown yet (from
+  // a box of the start-up), the close is left to whoever shows it (RunMainWindow).
+  void CloseBySignal();
+  bool ClosedBySignal() const { return closedBySignal_; }
+  // The program's exit code: non-zero after an error reported on stderr at a close by a signal.
+  int ExitCode() const { return exitCode_; }
+
   // ShellServices.
   void LogLine(const std::string& line) override;
   void ClearLog() override;
@@ -111,10 +120,15 @@ class TMainForm : public QMainWindow, public ShellServices {
   void CreateMainPanel();
   void CreateMenus();
   void CreateTimers();
-  void RunToolbarProcedure(const std::function<void()>& procedure);
+  void RunToolbarProcedure(const std::function<void()>& procedure, const BilingualText& closeNotice);
 
   bool toolbarProcedureRunning_ = false;
+  // What the status bar says when a close has to wait for the running procedure.
+  const BilingualText* closeNotice_ = nullptr;
+  bool closeAfterProcedure_ = false;
   bool closing_ = false;
+  bool closedBySignal_ = false;
+  int exitCode_ = 0;
 };
 
 // The one main window, from its creation until it is destroyed.

@@ -1,6 +1,7 @@
 #include "app/MessageBoxes.h"
 
 #include <QShowEvent>
+#include <cstdio>
 
 #include "app/MainForm.h"
 #include "app/Placement.h"
@@ -130,4 +131,16 @@ int ShowMessageBox(int kind, const std::string& text) {
     MainForm->SetPollTimerEnabled(true);
   }
   return answer;
+}
+
+int WriteBoxToStandardError(int kind, const std::string& text) {
+  std::fprintf(stderr, "velt4on-update: %s\n", CutUtf8(text, kMaxFormattedText).c_str());
+  std::fflush(stderr);
+  const QMessageBox::StandardButtons buttons = ButtonsForFlags(StyleForKind(kind).flags);
+  for (const QMessageBox::StandardButton refusal : {QMessageBox::No, QMessageBox::Cancel}) {
+    if (buttons.testFlag(refusal)) {
+      return AnswerForButton(refusal);
+    }
+  }
+  return AnswerForButton(QMessageBox::Ok);
 }

@@ -29,3 +29,7 @@ int ShowCentredBox(const QString& text, const QString& title, int flags);
 
 // The body of MessageBoxFmt: the poll pauses while the box is up and runs afterwards in every case.
 int ShowMessageBox(int kind, const std::string& text);
+
+// The box's text written to stderr instead, where no one is left to click it; returns the answer that
+// refuses (No, or Cancel, where the box has it; else OK).
+int WriteBoxToStandardError(int kind, const std::string& text);

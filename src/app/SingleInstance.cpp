@@ -16,8 +16,8 @@
 #endif
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <cerrno>
 
 namespace {
@@ -60,13 +60,61 @@ void SingleInstanceLock::Release() {
 
 #else
 
-std::string SingleInstanceLockPath() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
-    return QDir(runtime).filePath(QStringLiteral("%1.lock").arg(kSingleInstanceName)).toStdString();
+namespace {
+
+constexpr const char* kLockDirectoryName = "velt4on-update";
+
+// An open descriptor of `path` when it is a directory that only this user can write: owned by the user,
+// closed to group and others, and not reached through a symbolic link; -1 otherwise.
+int OpenPrivateDirectory(const std::string& path) {
+  const int directory = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) {
+    return -1;
   }
-  const QString name = QStringLiteral("%1-%2.lock").arg(kSingleInstanceName).arg(getuid());
-  return QDir(QDir::tempPath()).filePath(name).toStdString();
+  struct stat status {};
+  if (::fstat(directory, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+    ::close(directory);
+    return -1;
+  }
+  return directory;
+}
+
+// The directory of the lock, opened into `directory`: $XDG_RUNTIME_DIR when it is private, else a directory
+// of the program's own in the user's cache directory, created private. A shared directory would let another
+// account hold the lock, or plant a link in its place. When neither can be used, `directory` is -1 and the
+// path is the one tried last.
+std::string OpenLockDirectory(int& directory) {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty()) {
+    directory = OpenPrivateDirectory(runtime.toStdString());
+    if (directory >= 0) {
+      return runtime.toStdString();
+    }
+  }
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  const std::string own = QDir(cache).filePath(QString::fromLatin1(kLockDirectoryName)).toStdString();
+  directory = -1;
+  if (!cache.isEmpty() && QDir().mkpath(cache)) {
+    // An existing directory keeps its mode, and is checked like any other.
+    ::mkdir(own.c_str(), S_IRWXU);
+    directory = OpenPrivateDirectory(own);
+  }
+  return own;
+}
+
+std::string LockFileName() {
+  return std::string(kSingleInstanceName) + ".lock";
+}
+
+}  // namespace
+
+std::string SingleInstanceLockPath() {
+  int directory = -1;
+  const std::string path = OpenLockDirectory(directory) + "/" + LockFileName();
+  if (directory >= 0) {
+    ::close(directory);
+  }
+  return path;
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
@@ -75,9 +123,15 @@ SingleInstanceLock::~SingleInstanceLock() {
 
 SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
   Release();
-  path_ = SingleInstanceLockPath();
-  // Read access is enough for flock, so a lock file that another account created read-only still works.
-  descriptor_ = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  int directory = -1;
+  path_ = OpenLockDirectory(directory) + "/" + LockFileName();
+  if (directory < 0) {
+    return Outcome::Unavailable;
+  }
+  // Read access is enough for flock.
+  descriptor_ = ::openat(directory, LockFileName().c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                         S_IRUSR | S_IWUSR);
+  ::close(directory);
   if (descriptor_ < 0) {
     return Outcome::Unavailable;
   }

@@ -3,8 +3,8 @@
 #include <string>
 
 // One copy of the program per user at a time. The lock is an advisory lock on a file named after the lock in
-// the user's runtime directory (on Windows, a named mutex): taken in one atomic step, held while this object
-// lives, and released by the system when the process ends, however it ends.
+// a directory that only the user can write (on Windows, a named mutex): taken in one atomic step, held while
+// this object lives, and released by the system when the process ends, however it ends.
 inline constexpr const char* kSingleInstanceName = "QOR_VELT4ON_UPDATE";
 
 class SingleInstanceLock {
@@ -33,8 +33,9 @@ class SingleInstanceLock {
   std::string path_;
 };
 
-// $XDG_RUNTIME_DIR when it names a directory, else the system's temporary directory (with the user's id in
-// the name, so that users do not lock each other out).
+// In $XDG_RUNTIME_DIR when that is owned by the user and closed to everyone else, else in "velt4on-update"
+// in the user's cache directory, created with mode 0700 and checked the same way; no symbolic link is
+// followed to either directory or to the file.
 std::string SingleInstanceLockPath();
 
 // The box a second copy shows before it ends: English, since nothing of the program is loaded yet.

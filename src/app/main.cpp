@@ -1,28 +1,13 @@
-#include <QWidget>
 #include <exception>
 
 #include "app/GuardedApplication.h"
-#include "app/MainForm.h"
+#include "app/MainWindowRun.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 
 namespace {
-
-// A signal closes the program as the user closing its window would: boxes and dialogs are dismissed, the
-// window's close handler runs and saves the settings. It is handled in the event loop, so a signal that
-// arrives during start-up takes effect as soon as the window is up.
-void CloseOnSignal() {
-  while (QWidget* modal = QApplication::activeModalWidget()) {
-    if (!modal->close()) {
-      break;
-    }
-  }
-  if (MainForm != nullptr) {
-    MainForm->close();
-  }
-}
 
 // The transport is installed for exactly as long as it lives.
 struct InstalledTransport {
@@ -47,15 +32,13 @@ int RunProgram() {
              lock.Path().c_str());
   }
   InstalledTransport transport;
-  TMainForm form;
-  form.show();
-  QApplication::exec();
-  return 0;
+  return RunMainWindow();
 }
 
 }  // namespace
 
-// The program takes no arguments of its own, and ends with exit code 0 in every case.
+// The program takes no arguments of its own. It ends with exit code 0, except after an error it could only
+// report on stderr because a signal closed it.
 int main(int argc, char** argv) {
   GuardedApplication application(argc, argv);
   try {

@@ -88,4 +88,28 @@ TEST_F(LanguageSwitch, AnAttachedControllerIsAnnouncedAgainInTheNewLanguage) {
   SetHidTransport(nullptr);
 }
 
+// Qt's own texts follow the switch: the buttons of the question before installing the same version.
+TEST_F(LanguageSwitch, TheBoxesStandardButtonsSpeakTheLanguage) {
+  struct Case {
+    int language;
+    const char* yes;
+    const char* no;
+  };
+  for (const Case& c : {Case{0, "Да", "Нет"}, Case{1, "Yes", "No"}, Case{0, "Да", "Нет"}}) {
+    SCOPED_TRACE(c.language);
+    SetLanguage(c.language);
+    QString yes;
+    QString no;
+    BoxAnswerer answerer([&](QMessageBox& box) {
+      yes = box.button(QMessageBox::Yes)->text().remove('&');
+      no = box.button(QMessageBox::No)->text().remove('&');
+    });
+    MessageBoxFmt(kBoxWarning, "%s",
+                  "Вы пытаетесь загрузить такую же версию как и в устройстве\nПродолжаем?");
+    ASSERT_TRUE(answerer.Answered());
+    EXPECT_EQ(yes, QString::fromUtf8(c.yes));
+    EXPECT_EQ(no, QString::fromUtf8(c.no));
+  }
+}
+
 }  // namespace

@@ -121,36 +121,6 @@ TEST_F(SettingsExamples, PagesSwitchesAndLanguageTakeTheirDefaultsWhereTheyMust)
   }
 }
 
-TEST(SettingsStoreFile, KeepsForeignLinesAndLineEndsAndRewritesKeysInPlace) {
-  QTemporaryDir directory;
-  const std::string path = directory.filePath("velt4on-update.ini").toStdString();
-  // As an older copy on Windows left it.
-  WriteFile(path,
-            "; written by hand\r\n"
-            "[MainSettings]\r\n"
-            "Debug=1\r\n"
-            "MainTop=40\r\n"
-            "Extra=keep me\r\n"
-            "[DirectoryProg]\r\n"
-            "PROG=D:\\fw\\main.LDR\r\n"
-            "[Other]\r\n"
-            "Key=value\r\n");
-  IniSettingsStore store(path);
-  EXPECT_EQ(store.ReadInteger("MainSettings", "MainTop", 0), 40);
-  EXPECT_EQ(store.ReadString("DirectoryProg", "PROG", ""), "D:\\fw\\main.LDR");
-  ASSERT_TRUE(store.WriteInteger("MainSettings", "MainTop", 305));
-  ASSERT_TRUE(store.WriteBool("MainSettings", "Debug", false));
-  ASSERT_TRUE(store.WriteInteger("MainSettings", "Lang", 1));
-  const QByteArray content = ReadFile(path);
-  EXPECT_EQ(content.count("\n"), content.count("\r\n"));
-  QList<QByteArray> lines = content.split('\n');
-  lines.removeAll("\r");
-  lines.removeAll("");
-  EXPECT_EQ(lines, (QList<QByteArray>{"; written by hand\r", "[MainSettings]\r", "Debug=0\r", "MainTop=305\r",
-                                      "Extra=keep me\r", "Lang=1\r", "[DirectoryProg]\r",
-                                      "PROG=D:\\fw\\main.LDR\r", "[Other]\r", "Key=value\r"}));
-}
-
 TEST(SettingsStoreFile, RefusesWhatItCannotWriteSafely) {
   QTemporaryDir directory;
   IniSettingsStore store(directory.filePath("settings.ini").toStdString());

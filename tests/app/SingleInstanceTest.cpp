@@ -1,85 +1,36 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "ProgramCopy.h"
 #include "WindowFixture.h"
 #include "app/SingleInstance.h"
 
 namespace {
 
-// The program and its lock live in a directory of their own, so that neither a copy that the user runs nor
-// another test sees them.
-class SingleInstance : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(runtime.isValid());
-    ASSERT_TRUE(programDirectory.isValid());
-    previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    programPath = programDirectory.filePath("velt4on-update");
-    ASSERT_TRUE(QFile::copy(VELT4ON_PROGRAM, programPath));
+using SingleInstance = ProgramCopy;
+
+// A lock file as another account would hold it: open and locked for as long as this object lives.
+class HeldLockFile {
+ public:
+  explicit HeldLockFile(const QString& path)
+      : descriptor_(::open(path.toLocal8Bit().constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_GE(descriptor_, 0) << path.toStdString();
+    EXPECT_EQ(::flock(descriptor_, LOCK_EX | LOCK_NB), 0);
   }
-  void TearDown() override { qputenv("XDG_RUNTIME_DIR", previousRuntime); }
+  ~HeldLockFile() { ::close(descriptor_); }
+  HeldLockFile(const HeldLockFile&) = delete;
+  HeldLockFile& operator=(const HeldLockFile&) = delete;
 
-  // Starts the program and waits until it holds the lock.
-  void StartProgram(QProcess& program) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(programPath, {});
-    ASSERT_TRUE(program.waitForStarted());
-    // Trying the lock would take it from the starting program; the kernel's list of locks tells without.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HoldsLock(program.processId()); }, 20000));
-  }
-
-  bool HoldsLock(qint64 pid) const {
-    struct stat lockFile {};
-    if (::stat(SingleInstanceLockPath().c_str(), &lockFile) != 0) {
-      return false;
-    }
-    // Lines read "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-    QFile locks("/proc/locks");
-    if (!locks.open(QIODevice::ReadOnly)) {
-      return false;
-    }
-    const QByteArray owner = " " + QByteArray::number(pid) + " ";
-    const QByteArray inode = ":" + QByteArray::number(static_cast<qulonglong>(lockFile.st_ino)) + " ";
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-      if (line.contains("FLOCK") && line.contains(owner) && line.contains(inode)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // True once the process catches SIGTERM: from then on the program turns it into a close.
-  static bool CatchesTerminate(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-      return false;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      if (line.startsWith("SigCgt:")) {
-        const qulonglong caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
-        return (caught & (1ull << (SIGTERM - 1))) != 0;
-      }
-    }
-    return false;
-  }
-
-  QString SettingsBesideProgram() const { return programDirectory.filePath("velt4on-update.ini"); }
-
-  QTemporaryDir runtime;
-  QTemporaryDir programDirectory;
-  QString programPath;
-  QByteArray previousRuntime;
+ private:
+  int descriptor_;
 };
 
 TEST_F(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRunsAndANewOneStartsAfterItClosed) {
@@ -158,6 +109,104 @@ TEST(AlreadyRunningBox, IsAPlainEnglishErrorBoxWithOneOkButton) {
   EXPECT_EQ(text, "Setup programm QOR_VELT4ON_UPDATE is already running");
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+// Attacks through the runtime directory when it is not the user's alone: another account holds the lock file
+// there (the program would say "already running" for ever), or puts a link in its place (the program would
+// run unchecked). The program keeps its lock in its own private directory instead, and that lock works.
+TEST_F(SingleInstance, AnotherAccountCanNeitherHoldNorDisableTheLock) {
+  QTemporaryDir shared;
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(shared.isValid() && elsewhere.isValid());
+  const QString lockName = "QOR_VELT4ON_UPDATE.lock";
+  struct Attack {
+    const char* name;
+    QString runtimeDirectory;
+    std::function<void()> plant;
+  };
+  std::unique_ptr<HeldLockFile> held;
+  const QString linkTarget = elsewhere.filePath("target");
+  const QString linkedRuntime = elsewhere.filePath("runtime-link");
+  ASSERT_TRUE(QFile::link(runtime.path(), linkedRuntime));
+  std::vector<Attack> attacks = {
+      {"a held lock file in a directory open to all", shared.path(),
+       [&] {
+         ASSERT_EQ(::chmod(shared.path().toLocal8Bit().constData(), 01777), 0);
+         held = std::make_unique<HeldLockFile>(shared.filePath(lockName));
+       }},
+      {"a link in place of the lock file in a directory open to all", shared.path(),
+       [&] {
+         held.reset();
+         ASSERT_TRUE(QFile::remove(shared.filePath(lockName)));
+         ASSERT_TRUE(QFile::link(linkTarget, shared.filePath(lockName)));
+       }},
+      {"a held lock file behind a link in place of the runtime directory", linkedRuntime,
+       [&] { held = std::make_unique<HeldLockFile>(runtime.filePath(lockName)); }},
+  };
+  QTemporaryDir foreign;
+  ASSERT_TRUE(foreign.isValid());
+  if (::geteuid() == 0) {
+    // Only root can give a directory to another account.
+    attacks.push_back({"a held lock file in another account's private directory", foreign.path(), [&] {
+                         held = std::make_unique<HeldLockFile>(foreign.filePath(lockName));
+                         ASSERT_EQ(::chown(foreign.path().toLocal8Bit().constData(), 65534, 65534), 0);
+                       }});
+  }
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.name);
+    attack.plant();
+    qputenv("XDG_RUNTIME_DIR", attack.runtimeDirectory.toLocal8Bit());
+    SingleInstanceLock lock;
+    EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
+    EXPECT_EQ(lock.Path(), QDir(OwnLockDirectory()).filePath(lockName).toStdString());
+    SingleInstanceLock second;
+    EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
+    EXPECT_FALSE(QFile::exists(linkTarget));
+  }
+  struct stat own {};
+  ASSERT_EQ(::lstat(OwnLockDirectory().toLocal8Bit().constData(), &own), 0);
+  EXPECT_TRUE(S_ISDIR(own.st_mode));
+  EXPECT_EQ(own.st_mode & 0777, 0700u);
+}
+
+// The program's own directory is trusted only as it made it: a link there is not followed, and a directory
+// that others may write is not used; nor is a link in place of the lock file. The program then runs without
+// the check (main says so on stderr).
+TEST_F(SingleInstance, AnOwnDirectoryThatIsNotPrivateIsNotUsed) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", "", 1), 0);
+  const std::string ownDirectory = OwnLockDirectory().toStdString();
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a link to a private directory",
+       [&] { ASSERT_TRUE(QFile::link(elsewhere.path(), OwnLockDirectory())); }},
+      {"a directory open to its group",
+       [&] {
+         ASSERT_EQ(::mkdir(ownDirectory.c_str(), 0700), 0);
+         ASSERT_EQ(::chmod(ownDirectory.c_str(), 0770), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(OwnLockDirectory());
+    ::rmdir(ownDirectory.c_str());
+    c.make();
+    SingleInstanceLock lock;
+    EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Unavailable);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+  }
+
+  // A link in place of the lock file in the private runtime directory.
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  const QString target = elsewhere.filePath("target");
+  ASSERT_TRUE(QFile::link(target, runtime.filePath("QOR_VELT4ON_UPDATE.lock")));
+  SingleInstanceLock lock;
+  EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Unavailable);
+  EXPECT_FALSE(QFile::exists(target));
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ TEST_F(WithStoredSettings, WindowStartsWhereItWasInItsLanguageAndOnlyThePrograms
             "Lang=1\r\n"
             "Log=1\r\n"
             "ActivePage=0\r\n"
-            "\r\n"
             "[DirectoryProg]\r\n"
             "PROG=/home/user/firmware/main.LDR\r\n");
 }

@@ -1,0 +1,143 @@
+// Any text given the program's values keeps every byte outside the program's lines: each line of the input
+// is found again in the output, unchanged or (one of the program's keys) with only its value replaced, in the
+// same order and with the same line end; the output adds nothing but the program's key lines and section
+// headers. The values written read back, and writing them again changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/IniProfile.h"
+
+namespace {
+
+struct Key {
+  const char* section;
+  const char* name;
+};
+
+constexpr Key kProgramKeys[] = {
+    {"MainSettings", "MainTop"}, {"MainSettings", "MainLeft"}, {"MainSettings", "ActivePage"},
+    {"MainSettings", "Lang"},    {"MainSettings", "Log"},      {"MainSettings", "Debug"},
+    {"DirectoryProg", "PROG"},
+};
+constexpr std::size_t kKeyCount = std::size(kProgramKeys);
+
+struct Line {
+  std::string_view content;
+  std::string_view end;
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) {
+      lines.push_back({text, {}});
+      break;
+    }
+    const std::size_t contentEnd = newline > 0 && text[newline - 1] == '\r' ? newline - 1 : newline;
+    lines.push_back({text.substr(0, contentEnd), text.substr(contentEnd, newline + 1 - contentEnd)});
+    text.remove_prefix(newline + 1);
+  }
+  return lines;
+}
+
+void Require(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+// Values that the input does not hold anywhere, so that the output's lines holding one are exactly the
+// lines the program wrote.
+std::vector<std::string> UniqueValues(std::string_view input) {
+  std::string fence = "~";
+  while (input.find(fence) != std::string_view::npos) {
+    fence += '~';
+  }
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    values.push_back(fence + "v" + std::to_string(i) + " x" + fence);
+  }
+  return values;
+}
+
+// The value written into a line, if the line holds one.
+std::size_t ValueIn(std::string_view line, const std::vector<std::string>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (line.find(values[i]) != std::string_view::npos) {
+      return i;
+    }
+  }
+  return values.size();
+}
+
+bool IsProgramSection(std::string_view line) {
+  return line == "[MainSettings]" || line == "[DirectoryProg]";
+}
+
+// `after` is `before` with the part between a prefix and a suffix replaced by `value`.
+bool ReplacedValue(std::string_view before, std::string_view after, std::string_view value) {
+  const std::size_t at = after.find(value);
+  const std::string_view prefix = after.substr(0, at);
+  const std::string_view suffix = after.substr(at + value.size());
+  return before.size() >= prefix.size() + suffix.size() && before.starts_with(prefix) &&
+         before.ends_with(suffix);
+}
+
+// The input's last line, which had no line end, with one added (a CR it ended with becomes part of it).
+bool GainedLineEnd(std::string_view before, const Line& after) {
+  const std::string whole = std::string(after.content) + std::string(after.end);
+  return whole == std::string(before) + "\n" || whole == std::string(before) + "\r\n";
+}
+
+void CheckOnlyProgramLinesChanged(std::string_view input, std::string_view output,
+                                  const std::vector<std::string>& values) {
+  const std::vector<Line> before = SplitLines(input);
+  const std::vector<Line> after = SplitLines(output);
+  std::size_t i = 0;
+  for (std::size_t j = 0; j < after.size(); ++j) {
+    const Line& line = after[j];
+    const std::size_t value = ValueIn(line.content, values);
+    const bool lastWithoutEnd = i + 1 == before.size() && before[i].end.empty();
+    const bool kept =
+        i < before.size() && ((line.content == before[i].content && line.end == before[i].end) ||
+                              (lastWithoutEnd && GainedLineEnd(before[i].content, line)));
+    const bool replaced = !kept && value < values.size() && i < before.size() &&
+                          ReplacedValue(before[i].content, line.content, values[value]) &&
+                          (line.end == before[i].end || lastWithoutEnd);
+    if (kept || replaced) {
+      ++i;
+      continue;
+    }
+    if (value < values.size()) {
+      Require(line.content == std::string(kProgramKeys[value].name) + "=" + values[value]);
+    } else {
+      Require(IsProgramSection(line.content));
+    }
+    Require(line.end == "\n" || line.end == "\r\n");
+  }
+  Require(i == before.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> values = UniqueValues(input);
+  IniProfile profile(input);
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    Require(profile.Write(kProgramKeys[i].section, kProgramKeys[i].name, values[i]));
+  }
+  const std::string output = profile.Text();
+  CheckOnlyProgramLinesChanged(input, output, values);
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    Require(profile.Read(kProgramKeys[i].section, kProgramKeys[i].name) == values[i]);
+    Require(profile.Write(kProgramKeys[i].section, kProgramKeys[i].name, values[i]));
+  }
+  Require(profile.Text() == output);
+  return 0;
+}

@@ -1,0 +1,30 @@
+#include "app/MainWindowRun.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/MainForm.h"
+
+int RunMainWindow() {
+  TMainForm form;
+  if (form.ClosedBySignal()) {
+    form.close();
+  } else {
+    form.show();
+    QApplication::exec();
+  }
+  return form.ExitCode();
+}
+
+void CloseOnSignal() {
+  // The code waiting in a dismissed box goes on only after this returns, when the window already knows that
+  // no one is there to answer the next one.
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (!modal->close()) {
+      break;
+    }
+  }
+  if (MainForm != nullptr) {
+    MainForm->CloseBySignal();
+  }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Builds the main window and runs the event loop until it closes. A close asked by a signal while the window
+// was being built (during a box of the start-up) is carried out at once, without showing the window. Returns
+// the program's exit code.
+int RunMainWindow();
+
+// SIGTERM and SIGINT, taken from the event loop: the boxes and dialogs that are up are dismissed and the
+// window closes as by its close button, with what the close has to say on stderr.
+void CloseOnSignal();
