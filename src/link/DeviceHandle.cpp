@@ -1,6 +1,5 @@
 #include "link/DeviceHandle.h"
 
-
 namespace {
 
 struct DeviceHandleState {
@@ -34,7 +33,9 @@ void SetHidTransport(HidTransport* transport) {
   state.bound = false;
 }
 
-HidTransport* CurrentHidTransport() { return state.transport; }
+HidTransport* CurrentHidTransport() {
+  return state.transport;
+}
 
 LinkResult BindHidLibrary() {
   if (state.bound) {
@@ -65,12 +66,16 @@ std::string NarrowDeviceString(std::u16string_view text) {
 LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
                          const char* product) {
   LinkResult result = LinkDisconnected;
+  // An interface with the right ids that this user may not open could be the controller: when nothing else
+  // matches, that is what the user has to hear, rather than that no controller is there.
+  bool denied = false;
   for (const HidInterfaceEntry& entry : state.transport->Enumerate(vendorId, productId)) {
     if (entry.vendorId != vendorId || entry.productId != productId) {
       continue;
     }
     HidHandle handle = state.transport->Open(entry.path);
     if (handle == nullptr) {
+      denied = denied || state.transport->OpenDenied(entry.path);
       continue;
     }
     result = LinkDisconnected;
@@ -99,7 +104,7 @@ LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::
     }
     state.transport->Close(handle);
   }
-  return result;
+  return denied ? LinkNoPermission : result;
 }
 
 LinkResult OpenDevice() {
@@ -120,7 +125,9 @@ void CloseDevice() {
   }
 }
 
-bool DeviceHandleHeld() { return state.handle != nullptr; }
+bool DeviceHandleHeld() {
+  return state.handle != nullptr;
+}
 
 LinkResult SendReport(const CommandPacket& packet) {
   const LinkResult opened = OpenDevice();

@@ -22,12 +22,14 @@ inline constexpr std::size_t kDeviceStringUnits = 256;
 void SetHidTransport(HidTransport* transport);
 HidTransport* CurrentHidTransport();
 
-// Brings the HID service up once; LinkOk, LinkNoLibrary or LinkNoFunction. A failure is tried again next time.
+// Brings the HID service up once; LinkOk, LinkNoLibrary or LinkNoFunction. A failure is tried again next
+// time.
 LinkResult BindHidLibrary();
 
 // Looks for the first present interface with these ids whose strings equal the wanted ones byte for byte
-// (a null string matches anything). LinkOk with the handle held, else LinkDisconnected, or LinkExchangeFailed
-// when the last candidate with the right ids could not report a string.
+// (a null string matches anything). LinkOk with the handle held; else LinkNoPermission when an interface with
+// these ids could not be opened for lack of permission, LinkExchangeFailed when the last candidate with the
+// right ids could not report a string, LinkDisconnected otherwise.
 LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
                          const char* product);
 
