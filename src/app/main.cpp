@@ -1,7 +1,9 @@
 #include <QWidget>
 #include <exception>
+#include <optional>
 
 #include "app/GuardedApplication.h"
+#include "app/InformationOptions.h"
 #include "app/MainForm.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
@@ -55,8 +57,12 @@ int RunProgram() {
 
 }  // namespace
 
-// The program takes no arguments of its own, and ends with exit code 0 in every case.
+// Beside --help and --version the program takes no arguments of its own; once started it ends with exit
+// code 0 in every case.
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = PrintInformationOption(argc, argv)) {
+    return *answered;
+  }
   GuardedApplication application(argc, argv);
   try {
     return RunProgram();

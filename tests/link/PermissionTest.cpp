@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"DeniedBeforeUnreadableString",
                              {Denied("/dev/hidraw0"), UnreadableProduct("/dev/hidraw1")},
                              LinkNoPermission},
-                    OpenCase{"BusyIsNotDenied", {Busy("/dev/hidraw0")}, LinkDisconnected}),
-    [](const testing::TestParamInfo<OpenCase>& named) { return std::string(named.param.name); });
+                    OpenCase{"BusyIsNotDenied", {Busy("/dev/hidraw0")}, LinkDisconnected}));
 
 TEST_F(PermissionTest, DeniedNodeThatIsUnpluggedIsJustDisconnected) {
   Attach(Denied("/dev/hidraw0")).Unplug();
