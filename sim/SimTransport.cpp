@@ -37,13 +37,19 @@ HidHandle SimTransport::Open(const std::string& path) {
     if (device.spec.path != path || !device.controller.IsPresent()) {
       continue;
     }
-    if (device.spec.openFails) {
+    if (device.spec.openFails || device.spec.openDenied) {
       return nullptr;
     }
     handles_.push_back(std::make_unique<SimHandle>(SimHandle{i, device.controller.Generation()}));
     return reinterpret_cast<HidHandle>(handles_.back().get());
   }
   return nullptr;
+}
+
+bool SimTransport::OpenDenied(const std::string& path) {
+  return std::any_of(devices_.begin(), devices_.end(), [&path](SimDevice& device) {
+    return device.spec.path == path && device.controller.IsPresent() && device.spec.openDenied;
+  });
 }
 
 SimTransport::SimDevice* SimTransport::LiveDevice(HidHandle handle) {

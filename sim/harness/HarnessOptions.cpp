@@ -147,6 +147,7 @@ std::string HarnessUsage() {
          "  --decoy MANUFACTURER,PRODUCT\n"
          "                           also attach a device with the same ids and these strings, found first\n"
          "  --no-device              attach nothing: an empty bus\n"
+         "  --node-denied            the controller's /dev/hidraw0 cannot be opened (permission denied)\n"
          "  --record FILE            write every report the controller receives (hex, one per line) and,\n"
          "                           at the end, \"flash \" and the flash image in hex\n"
          "  --timeout S              kill PROGRAM and fail after S seconds\n"
@@ -200,6 +201,10 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
     }
     if (option == "--no-device") {
       options.devicePresent = false;
+      continue;
+    }
+    if (option == "--node-denied") {
+      options.nodeDenied = true;
       continue;
     }
 

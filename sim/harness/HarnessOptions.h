@@ -17,6 +17,7 @@ struct DecoyDevice {
 struct HarnessOptions {
   ControllerConfig controller;
   bool devicePresent = true;  // false: an empty bus, nothing behind /dev/hidraw0
+  bool nodeDenied = false;    // the controller's node refuses to be opened, as one without an access rule
   std::string manufacturer = "QOR";
   std::string product = "VELT4ON";
   DecoyDevice decoy;

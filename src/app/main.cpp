@@ -1,6 +1,8 @@
 #include <exception>
+#include <optional>
 
 #include "app/GuardedApplication.h"
+#include "app/InformationOptions.h"
 #include "app/MainWindowRun.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
@@ -37,9 +39,12 @@ int RunProgram() {
 
 }  // namespace
 
-// The program takes no arguments of its own. It ends with exit code 0, except after an error it could only
-// report on stderr because a signal closed it.
+// Beside --help and --version the program takes no arguments of its own. It ends with exit code 0, except
+// after an error it could only report on stderr because a signal closed it.
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = PrintInformationOption(argc, argv)) {
+    return *answered;
+  }
   GuardedApplication application(argc, argv);
   try {
     return RunProgram();

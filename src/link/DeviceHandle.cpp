@@ -67,6 +67,9 @@ std::string NarrowDeviceString(std::u16string_view text) {
 LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
                          const char* product) {
   LinkResult result = LinkDisconnected;
+  // An interface with the right ids that this user may not open could be the controller: when nothing else
+  // matches, that is what the user has to hear, rather than that no controller is there.
+  bool denied = false;
   for (const HidInterfaceEntry& entry : state.transport->Enumerate(vendorId, productId)) {
     if (entry.vendorId != vendorId || entry.productId != productId ||
         (!state.selectedPath.empty() && entry.path != state.selectedPath)) {
@@ -74,6 +77,7 @@ LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::
     }
     HidHandle handle = state.transport->Open(entry.path);
     if (handle == nullptr) {
+      denied = denied || state.transport->OpenDenied(entry.path);
       continue;
     }
     result = LinkDisconnected;
@@ -102,7 +106,7 @@ LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::
     }
     state.transport->Close(handle);
   }
-  return result;
+  return denied ? LinkNoPermission : result;
 }
 
 LinkResult OpenDevice() {

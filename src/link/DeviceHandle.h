@@ -28,8 +28,9 @@ HidTransport* CurrentHidTransport();
 LinkResult BindHidLibrary();
 
 // Looks for the first present interface with these ids whose strings equal the wanted ones byte for byte
-// (a null string matches anything). LinkOk with the handle held, else LinkDisconnected, or LinkExchangeFailed
-// when the last candidate with the right ids could not report a string.
+// (a null string matches anything). LinkOk with the handle held; else LinkNoPermission when an interface with
+// these ids could not be opened for lack of permission, LinkExchangeFailed when the last candidate with the
+// right ids could not report a string, LinkDisconnected otherwise.
 LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
                          const char* product);
 

@@ -64,6 +64,10 @@ LinkResult PollDevice() {
       state.DeviceConnected = false;
       shell.UpdateButtons(false);
     }
+    // The status bar repeats it on every poll; the log says it once for as long as the node stays refused.
+    if (result == LinkNoPermission && !state.PermissionReported) {
+      LogLine("%s", ResultText(result).c_str());
+    }
   } else if (!state.DeviceConnected) {
     state.DotCount = 0;
     shell.ClearLog();
@@ -81,6 +85,7 @@ LinkResult PollDevice() {
     const std::string name = state.MonitorInfo.DisplayName();
     shell.SetStatusText(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
   }
+  state.PermissionReported = result == LinkNoPermission;
   Link().PollHoldOff = 0;
   shell.SetPollTimerEnabled(true);
   return result;

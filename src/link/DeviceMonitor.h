@@ -5,9 +5,10 @@
 
 // The monitor's state, for the whole run.
 struct MonitorState {
-  DeviceInfo MonitorInfo;         // the record of the last poll
-  bool DeviceConnected = false;   // true while a controller is considered present
-  int DotCount = 0;               // dots behind the status text, 0..10
+  DeviceInfo MonitorInfo;           // the record of the last poll
+  bool DeviceConnected = false;     // true while a controller is considered present
+  int DotCount = 0;                 // dots behind the status text, 0..10
+  bool PermissionReported = false;  // the log has said that the attached controller may not be opened
 };
 
 MonitorState& Monitor();

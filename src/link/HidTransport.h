@@ -29,6 +29,9 @@ class HidTransport {
   virtual std::vector<HidInterfaceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
   // Opens one of the paths that Enumerate has just listed, for reading and writing; nullptr when it cannot.
   virtual HidHandle Open(const std::string& path) = 0;
+  // After Open has failed on a path: true when the interface is there but this user lacks the permission to
+  // open it, as opposed to one that is busy, gone or broken.
+  virtual bool OpenDenied(const std::string& path) = 0;
   // The device's strings as UTF-16; false when the device cannot report them.
   virtual bool GetManufacturerString(HidHandle handle, std::u16string& text) = 0;
   virtual bool GetProductString(HidHandle handle, std::u16string& text) = 0;

@@ -2,6 +2,13 @@
 
 #include <hidapi.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "link/DeviceHandle.h"
 
 namespace {
@@ -66,6 +73,22 @@ std::vector<HidInterfaceEntry> HidapiTransport::Enumerate(std::uint16_t vendorId
 
 HidHandle HidapiTransport::Open(const std::string& path) {
   return reinterpret_cast<HidHandle>(hid_open_path(path.c_str()));
+}
+
+bool HidapiTransport::OpenDenied(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#else
+  // hidapi keeps no errno of its own; opening the node as it does tells a node this user may not open (no
+  // access rule installed) from one that is gone or busy.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+#endif
 }
 
 bool HidapiTransport::GetManufacturerString(HidHandle handle, std::u16string& text) {

@@ -19,6 +19,9 @@ constexpr ResultTextEntry kResultTexts[] = {
      BILINGUAL("Ошибка обмена данными с контроллером", "Failed to communicate with the controller")},
     {LinkDisconnected, BILINGUAL("Контроллер отключен", "Controller is disconnected")},
     {LinkTimeout, BILINGUAL("Вышел таймаут ожидания ответа", "Out of the timeout response")},
+    {LinkNoPermission,
+     BILINGUAL("Нет прав на доступ к контроллеру: установите правило udev 70-velt4on.rules",
+               "No permission to access the controller: install the udev rule 70-velt4on.rules")},
     {LinkParamError, BILINGUAL("Ошибка в параметрах", "Error in parameters")},
     {LinkResultError, BILINGUAL("Ошибка результата", "Failed result")},
 };

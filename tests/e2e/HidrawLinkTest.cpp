@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 #include "SimProcess.h"
 #include "link/CommandExchange.h"
@@ -192,8 +193,29 @@ TEST_F(HidrawLink, FindsNothingOnAnEmptyBus) {
   }
   ASSERT_EQ(hidapi_.Init(), LinkOk);
   EXPECT_TRUE(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty());
+  EXPECT_FALSE(hidapi_.OpenDenied("/dev/hidraw0")) << "an absent node is not a refused one";
   DeviceInfo info;
   EXPECT_EQ(ReadInfo(info), LinkDisconnected);
+}
+
+// A node without an access rule for this user: enumerated, refused, and reported as such rather than as an
+// absent controller.
+TEST_F(HidrawLink, ReportsANodeThisUserMayNotOpen) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunCurrentTestUnderSim({"--node-denied", "--record", record}), 0);
+    EXPECT_EQ(ReadLines(record), std::vector<std::string>{"flash "}) << "nothing reached the controller";
+    return;
+  }
+  ASSERT_EQ(hidapi_.Init(), LinkOk);
+  const auto entries = hidapi_.Enumerate(ControllerVendorId, ControllerProductId);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(hidapi_.Open(entries[0].path), nullptr);
+  EXPECT_TRUE(hidapi_.OpenDenied(entries[0].path));
+  DeviceInfo info;
+  EXPECT_EQ(ReadInfo(info), LinkNoPermission);
+  EXPECT_FALSE(DeviceHandleHeld());
 }
 
 // A device with the controller's ids whose strings differ in any way is not the controller.
@@ -201,6 +223,11 @@ struct OtherStrings {
   const char* name;
   std::vector<std::string> harnessOptions;
 };
+
+// The case's name is the test's name in CTest.
+void PrintTo(const OtherStrings& strings, std::ostream* out) {
+  *out << strings.name;
+}
 
 class HidrawOtherStrings : public HidrawLink, public testing::WithParamInterface<OtherStrings> {};
 
@@ -215,12 +242,11 @@ TEST_P(HidrawOtherStrings, AreNotTheController) {
   EXPECT_FALSE(DeviceHandleHeld());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, HidrawOtherStrings,
-    testing::Values(OtherStrings{"ManufacturerInOtherCase", {"--manufacturer", "qor"}},
-                    OtherStrings{"LongerProduct", {"--product", "VELT4ON2"}},
-                    // A Cyrillic capital O: narrowed to '?', it can never match.
-                    OtherStrings{"ProductWithAWideCharacter", {"--product", "VELT4\xD0\x9EN"}}),
-    [](const testing::TestParamInfo<OtherStrings>& strings) { return std::string(strings.param.name); });
+INSTANTIATE_TEST_SUITE_P(Strings, HidrawOtherStrings,
+                         testing::Values(OtherStrings{"ManufacturerInOtherCase", {"--manufacturer", "qor"}},
+                                         OtherStrings{"LongerProduct", {"--product", "VELT4ON2"}},
+                                         // A Cyrillic capital O: narrowed to '?', it can never match.
+                                         OtherStrings{"ProductWithAWideCharacter",
+                                                      {"--product", "VELT4\xD0\x9EN"}}));
 
 }  // namespace

@@ -104,8 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                      LinkExchangeFailed,
                      -1},
         IdentityCase{"CannotOpenIsSkipped", {{.path = "a", .openFails = true}, {.path = "b"}}, LinkOk, 1},
-        IdentityCase{"CannotOpenAlone", {{.path = "a", .openFails = true}}, LinkDisconnected, -1}),
-    [](const testing::TestParamInfo<IdentityCase>& param) { return param.param.name; });
+        IdentityCase{"CannotOpenAlone", {{.path = "a", .openFails = true}}, LinkDisconnected, -1},
+        // A node this user may not open could be the controller: said only when nothing else matches.
+        IdentityCase{"DeniedAlone", {{.path = "a", .openDenied = true}}, LinkNoPermission, -1},
+        IdentityCase{"DeniedThenMatch", {{.path = "a", .openDenied = true}, {.path = "b"}}, LinkOk, 1},
+        IdentityCase{"DeniedThenUnreadable",
+                     {{.path = "a", .openDenied = true}, {.path = "b", .productFails = true}},
+                     LinkNoPermission,
+                     -1}));
 
 class HidServiceFailure : public DeviceHandleTest, public testing::WithParamInterface<LinkResult> {};
 

@@ -230,4 +230,54 @@ TEST_F(DeviceMonitorTest, APollNeverStartsInsideAnother) {
   EXPECT_TRUE(env.shell.pollTimerEnabled);
 }
 
+// A controller whose node this user may not open: the status bar names the rule to install on every poll, the
+// log says it once for each attachment.
+TEST_F(DeviceMonitorTest, DeniedNodeNamesTheRuleInTheStatusBarAndLogsItOncePerAttachment) {
+  const std::string deniedRu = "Нет прав на доступ к контроллеру: установите правило udev 70-velt4on.rules";
+  const std::string deniedEn =
+      "No permission to access the controller: install the udev rule 70-velt4on.rules";
+  EmulatedController controller = Attach(LoaderConfig());
+  transport.Device(0).openDenied = true;
+
+  for (const auto& [language, expected] :
+       std::vector<std::pair<int, std::string>>{{0, deniedRu}, {1, deniedEn}}) {
+    SetLanguageIndex(language);
+    EXPECT_EQ(PollDevice(), LinkNoPermission);
+    EXPECT_EQ(env.shell.statusText, expected);
+  }
+  EXPECT_EQ(env.shell.log, (std::vector<std::string>{"a line written before", deniedRu}));
+  EXPECT_FALSE(DeviceConnected());
+  EXPECT_TRUE(env.shell.pollTimerEnabled);
+
+  // Unplugged: the ordinary text; plugged in again and still refused: said once more.
+  controller.Unplug();
+  EXPECT_EQ(PollDevice(), LinkDisconnected);
+  EXPECT_EQ(env.shell.statusText, "Controller is disconnected");
+  controller.Plug();
+  PollDevice();
+  PollDevice();
+  EXPECT_EQ(env.shell.log, (std::vector<std::string>{"a line written before", deniedRu, deniedEn}));
+
+  // The rule installed: an ordinary connection.
+  transport.Device(0).openDenied = false;
+  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(env.shell.log.front(), kConnectEn);
+  EXPECT_TRUE(env.shell.buttonsEnabled);
+}
+
+TEST_F(DeviceMonitorTest, ConnectedControllerRepluggedWithADeniedNodeIsAnnouncedGoneThenExplained) {
+  EmulatedController controller = Attach(LoaderConfig());
+  SetLanguageIndex(1);
+  ASSERT_EQ(PollDevice(), LinkOk);
+  controller.Unplug();
+  controller.Plug();
+  transport.Device(0).openDenied = true;
+
+  EXPECT_EQ(PollDevice(), LinkNoPermission);
+  ASSERT_EQ(env.shell.log.size(), 7u);
+  EXPECT_EQ(env.shell.log[5], kDisconnectEn);
+  EXPECT_EQ(env.shell.log[6].rfind("No permission to access the controller", 0), 0u);
+  EXPECT_FALSE(env.shell.buttonsEnabled);
+}
+
 }  // namespace

@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "Failed to communicate with the controller"},
         ResultTextCase{LinkDisconnected, "Контроллер отключен", "Controller is disconnected"},
         ResultTextCase{LinkTimeout, "Вышел таймаут ожидания ответа", "Out of the timeout response"},
+        ResultTextCase{LinkNoPermission,
+                       "Нет прав на доступ к контроллеру: установите правило udev 70-velt4on.rules",
+                       "No permission to access the controller: install the udev rule 70-velt4on.rules"},
         ResultTextCase{LinkParamError, "Ошибка в параметрах", "Error in parameters"},
         ResultTextCase{LinkResultError, "Ошибка результата", "Failed result"},
         // Unknown codes: the pattern with the code as a signed decimal number.
