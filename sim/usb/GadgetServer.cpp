@@ -26,7 +26,7 @@ constexpr unsigned long kReadGetReportId = _IOR('g', 0x41, std::uint8_t);
 constexpr unsigned long kWriteGetReport = _IOW('g', 0x42, HidGadgetReport);
 
 // How often the model's clock is looked at while the host is quiet (restarts, the loader's quiet boot).
-constexpr int kPollMs = 5;
+constexpr int kPollMs = 20;
 // After the reply that precedes a restart: the kernel still has to put it on the wire, and leaving the UDC
 // earlier would take the host's GET_REPORT down with it.
 constexpr auto kReplyOnWire = std::chrono::milliseconds(50);
