@@ -106,11 +106,15 @@ bool GadgetServer::FollowController(std::string& error) {
 }
 
 void GadgetServer::Serve() {
+  bool bindFailing = false;
   while (!stop_) {
     std::string error;
-    if (!FollowController(error)) {
+    const bool followed = FollowController(error);
+    // Said once for a run of failed binds, which are tried again meanwhile.
+    if (!followed && !bindFailing) {
       std::fprintf(stderr, "velt4on-usb: %s\n", error.c_str());
     }
+    bindFailing = !followed;
     if (fd_ < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
       continue;
@@ -132,7 +136,7 @@ void GadgetServer::Serve() {
 void GadgetServer::ServeSetReport() {
   std::uint8_t data[64];
   const ssize_t count = read(fd_, data, sizeof data);
-  // Only whole reports with the controller's report id reach the model; the hidraw layer sends no other.
+  // Only whole reports reach the model, which refuses a wrong report id itself.
   if (count != static_cast<ssize_t>(kPacketSize)) {
     return;
   }

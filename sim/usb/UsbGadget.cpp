@@ -75,11 +75,9 @@ bool UsbGadget::Create(const std::string& manufacturer, const std::string& produ
     error = std::string(kGadgetRoot) + " is missing: configfs and libcomposite are needed";
     return false;
   }
-  if (access(root_.c_str(), F_OK) == 0) {
-    created_ = true;
-    udc_ = "stale";
-    Remove();
-  }
+  // A tree of this name that a killed run left behind goes first.
+  created_ = access(root_.c_str(), F_OK) == 0;
+  Remove();
   created_ = true;
   const std::string strings = std::string("strings/") + kEnglish;
   const std::string configStrings = std::string(kConfig) + "/strings/" + kEnglish;
@@ -144,7 +142,10 @@ void UsbGadget::Remove() {
   if (!created_) {
     return;
   }
-  Unbind();
+  // Detached even when a killed run left it bound.
+  std::string ignored;
+  WriteAttribute(Path("UDC"), "\n", ignored);
+  udc_.clear();
   // Innermost first: configfs removes nothing recursively.
   unlink(Path(std::string(kConfig) + "/hid.0").c_str());
   for (const std::string& relative : {std::string(kConfig) + "/strings/" + kEnglish, std::string(kConfig),
