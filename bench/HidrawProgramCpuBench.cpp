@@ -1,7 +1,8 @@
 // The program's own CPU use while it runs idle (offscreen) under velt4on-sim: with a controller attached,
 // which it polls every 200 ms, and with none, where every poll enumerates an empty bus. Reported as user +
 // system seconds per second; the harness' own use is shown beside it. VELT4ON_CPU_SECONDS sets the span (30
-// s).
+// s), VELT4ON_CPU_SETTLE_SECONDS the wait for the start-up to end before it (3 s). Built as
+// UsbProgramCpuBench it runs under velt4on-usb instead.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,12 +23,10 @@ extern char** environ;
 
 namespace {
 
-constexpr auto kSettleTime = std::chrono::seconds(3);
-
-double MeasuredSeconds() {
-  const char* text = std::getenv("VELT4ON_CPU_SECONDS");
+double SecondsFromEnvironment(const char* name, double fallback) {
+  const char* text = std::getenv(name);
   const double seconds = text != nullptr ? std::atof(text) : 0;
-  return seconds > 0 ? seconds : 30;
+  return seconds > 0 ? seconds : fallback;
 }
 
 // User + system time of a process so far, in seconds; negative when it is gone.
@@ -100,9 +99,11 @@ void BM_ProgramCpu(benchmark::State& state) {
   arguments.insert(arguments.end(), {"--", program});
   const pid_t harness = Spawn(arguments, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir + "/run"});
 
-  const double span = MeasuredSeconds();
+  const double span = SecondsFromEnvironment("VELT4ON_CPU_SECONDS", 30);
+  // The start-up is not idle: in the emulated guest kernel the program needs tens of seconds to get there.
+  const double settle = SecondsFromEnvironment("VELT4ON_CPU_SETTLE_SECONDS", 3);
   for (auto _ : state) {
-    std::this_thread::sleep_for(kSettleTime);
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
     const pid_t child = FirstChild(harness);
     const double programBefore = CpuSeconds(child);
     const double harnessBefore = CpuSeconds(harness);

@@ -1,5 +1,6 @@
-// A full image transfer through the real hidapi adapter and velt4on-sim, beside the raw cost of the ioctls
-// underneath it, measured in the same run. Started plainly, it runs itself again under velt4on-sim.
+// A full image transfer through the real hidapi adapter and velt4on-sim (or velt4on-usb), beside the raw cost
+// of the ioctls underneath it, measured in the same run. Started plainly, it runs itself again under the
+// harness.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/hidraw.h>
@@ -88,8 +89,9 @@ BENCHMARK(BM_HidrawWriteBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("UMOCKDEV_DIR") == nullptr) {
-    // A loader that never boots by itself during the run, behind the fake node.
+  // Under velt4on-sim or velt4on-usb (built as UsbWriteBlocksBench) it measures; started plainly, it starts
+  // the harness with a loader that never boots by itself during the run.
+  if (std::getenv("UMOCKDEV_DIR") == nullptr && std::getenv("VELT4ON_USB_GADGET") == nullptr) {
     std::vector<std::string> arguments = {VELT4ON_SIM_PATH, "--mode",    "loader", "--boot-after-ms",
                                           "600000",         "--timeout", "600",    "--"};
     arguments.insert(arguments.end(), argv, argv + argc);

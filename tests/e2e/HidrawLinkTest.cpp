@@ -1,4 +1,5 @@
-// The link on the real hidapi adapter, against the emulated controller behind a fake /dev/hidraw0.
+// The link on the real hidapi adapter, against the emulated controller behind a fake /dev/hidraw0 (and, built
+// again in tests/vm, against the controller as a USB device of a guest kernel under velt4on-usb).
 // Each test runs twice: here it starts velt4on-sim with the options it needs, which runs the same test in a
 // copy of this binary under the preload; that copy talks to the device, and this one checks the record.
 #include <gtest/gtest.h>
@@ -114,10 +115,14 @@ TEST_F(HidrawLink, ReadsTheIdentityWithTheExactRequestBytes) {
 }
 
 // The hand-over write makes the application restart into its loader: the held handle fails, the bus is empty,
-// and the loader is found again under the same USB identity.
+// and the loader is found again under the same USB identity. On a real bus the reply before the restart has
+// to reach the host first, so a report sent at once may still be taken there; the one after it fails, and the
+// node goes once the hub has seen the port go, well within the restart.
 TEST_F(HidrawLink, RestartIsAnUnplugAndAReplug) {
+  constexpr int kRestartMs = 2500;
+  constexpr double kGoneLimitSeconds = 2;
   if (!UnderSim()) {
-    EXPECT_EQ(RunCurrentTestUnderSim({"--handover", "ack", "--restart-ms", "300"}), 0);
+    EXPECT_EQ(RunCurrentTestUnderSim({"--handover", "ack", "--restart-ms", std::to_string(kRestartMs)}), 0);
     return;
   }
   DeviceInfo info;
@@ -129,9 +134,18 @@ TEST_F(HidrawLink, RestartIsAnUnplugAndAReplug) {
   request[kPacketCommand] = CommandReadInfo;
   SealPacket(request);
   ASSERT_TRUE(DeviceHandleHeld());
-  EXPECT_EQ(SendReport(request), LinkExchangeFailed);
+  LinkResult result = LinkOk;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        result = SendReport(request);
+        return result != LinkOk;
+      },
+      kGoneLimitSeconds));
+  // The handle held since the read failed, rather than the controller not being found.
+  EXPECT_EQ(result, LinkExchangeFailed);
   EXPECT_FALSE(DeviceHandleHeld());
-  EXPECT_TRUE(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty());
+  ASSERT_TRUE(WaitUntil([&] { return hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty(); },
+                        kGoneLimitSeconds));
   EXPECT_EQ(OpenDevice(), LinkDisconnected);
 
   ASSERT_TRUE(WaitForController(ControllerConfig{}.loaderName, info));

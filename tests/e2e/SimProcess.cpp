@@ -105,7 +105,8 @@ std::string SimPath() {
 }
 
 bool UnderSim() {
-  return std::getenv("UMOCKDEV_DIR") != nullptr;
+  // velt4on-sim's testbed, or velt4on-usb's mark for the same tests run against a USB gadget.
+  return std::getenv("UMOCKDEV_DIR") != nullptr || std::getenv("VELT4ON_USB_GADGET") != nullptr;
 }
 
 int RunCurrentTestUnderSim(const std::vector<std::string>& harnessOptions) {
