@@ -1,7 +1,7 @@
 # `cmake --install` on Linux: the program and what a desktop needs of it, where a Debian system looks for
 # them; and the Debian package made of exactly that (`scripts/package`, with CPack's DEB generator).
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  install(TARGETS velt4on-update RUNTIME DESTINATION bin)
+  install(TARGETS velt4on-update velt4on-cli RUNTIME DESTINATION bin)
   return()
 endif()
 
@@ -16,7 +16,7 @@ set(VELT4ON_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING "Where the udev rule is
 set(VELT4ON_PACKAGE_MAINTAINER "The velt4on-update developers <velt4on-update@velt4on.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 
-install(TARGETS velt4on-update RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velt4on-update velt4on-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VELT4ON_DIST}/${VELT4ON_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VELT4ON_DIST}/${VELT4ON_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${VELT4ON_DIST}/${VELT4ON_APP_ID}.svg
@@ -25,17 +25,24 @@ install(FILES ${VELT4ON_DIST}/70-velt4on.rules DESTINATION ${VELT4ON_UDEV_RULES_
 
 # Debian keeps manual pages and changelogs compressed, without a time stamp in the gzip header.
 find_program(GZIP_PROGRAM gzip REQUIRED)
-configure_file(${VELT4ON_DIST}/velt4on-update.1.in ${VELT4ON_DIST_BUILD}/velt4on-update.1 @ONLY)
-set(VELT4ON_COMPRESSED ${VELT4ON_DIST_BUILD}/velt4on-update.1.gz ${VELT4ON_DIST_BUILD}/changelog.gz)
+set(VELT4ON_COMPRESSED ${VELT4ON_DIST_BUILD}/changelog.gz)
 add_custom_command(
-  OUTPUT ${VELT4ON_COMPRESSED}
-  COMMAND ${GZIP_PROGRAM} -9nc ${VELT4ON_DIST_BUILD}/velt4on-update.1 > ${VELT4ON_DIST_BUILD}/velt4on-update.1.gz
+  OUTPUT ${VELT4ON_DIST_BUILD}/changelog.gz
   COMMAND ${GZIP_PROGRAM} -9nc ${VELT4ON_DIST}/changelog > ${VELT4ON_DIST_BUILD}/changelog.gz
-  DEPENDS ${VELT4ON_DIST_BUILD}/velt4on-update.1 ${VELT4ON_DIST}/changelog
+  DEPENDS ${VELT4ON_DIST}/changelog
   VERBATIM)
+foreach(page velt4on-update velt4on-cli)
+  configure_file(${VELT4ON_DIST}/${page}.1.in ${VELT4ON_DIST_BUILD}/${page}.1 @ONLY)
+  add_custom_command(
+    OUTPUT ${VELT4ON_DIST_BUILD}/${page}.1.gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${VELT4ON_DIST_BUILD}/${page}.1 > ${VELT4ON_DIST_BUILD}/${page}.1.gz
+    DEPENDS ${VELT4ON_DIST_BUILD}/${page}.1
+    VERBATIM)
+  list(APPEND VELT4ON_COMPRESSED ${VELT4ON_DIST_BUILD}/${page}.1.gz)
+  install(FILES ${VELT4ON_DIST_BUILD}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 set(VELT4ON_DIST_OUTPUTS ${VELT4ON_COMPRESSED})
 
-install(FILES ${VELT4ON_DIST_BUILD}/velt4on-update.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VELT4ON_DIST}/copyright ${VELT4ON_DIST_BUILD}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

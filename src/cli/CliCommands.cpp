@@ -84,7 +84,14 @@ const char* ExitName(int code) {
 
 // A link failure as the exit code that tells a script what to do about it.
 int ExitForLink(LinkResult result) {
-  return result == LinkDisconnected ? kExitNoController : kExitTransferFailed;
+  switch (result) {
+    case LinkDisconnected:
+      return kExitNoController;
+    case LinkNoPermission:
+      return kExitPermissionDenied;
+    default:
+      return kExitTransferFailed;
+  }
 }
 
 bool RunsApplication(const DeviceInfo& info) {

@@ -139,14 +139,21 @@ std::vector<std::string> FindControllerPaths(LinkResult& result) {
   }
   // Each interface is tried as the only selectable one, so that the same checks decide as for a transaction.
   const std::string selected = state.selectedPath;
+  bool denied = false;
   for (const HidInterfaceEntry& entry : state.transport->Enumerate(ControllerVendorId, ControllerProductId)) {
     SelectDevicePath(entry.path);
-    if (OpenDevice() == LinkOk) {
+    const LinkResult opened = OpenDevice();
+    if (opened == LinkOk) {
       paths.push_back(entry.path);
     }
+    denied = denied || opened == LinkNoPermission;
   }
   SelectDevicePath(selected);
   CloseDevice();
+  // No controller to be seen, but one that this user may not open: that is what the user has to hear.
+  if (paths.empty() && denied) {
+    result = LinkNoPermission;
+  }
   return paths;
 }
 

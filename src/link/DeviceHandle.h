@@ -45,7 +45,8 @@ const std::string& SelectedDevicePath();
 
 // The paths of every present interface that has the controller's ids and strings, in enumeration order.
 // Opens each for its strings and closes it again, and the handle held too. Binds the HID service
-// first: `result` gets LinkOk, or what the binding answered (the list is then empty).
+// first: `result` gets LinkOk, what the binding answered, or LinkNoPermission when none could be listed but an
+// interface with the controller's ids could not be opened for lack of permission (the list is then empty).
 std::vector<std::string> FindControllerPaths(LinkResult& result);
 
 // Opens the controller unless a handle is held (which is not checked again).

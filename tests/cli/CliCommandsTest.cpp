@@ -78,6 +78,17 @@ TEST(CliInfo, SeveralControllersNeedASerialNumber) {
   EXPECT_NE(rig.err.find("No controller with serial number 33"), std::string::npos) << rig.err;
 }
 
+TEST(CliInfo, AControllerThisUserMayNotOpenIsExitEight) {
+  CliRig rig;
+  rig.Add(ControllerConfig{});
+  rig.transport.Device(0).openDenied = true;
+  for (const char* command : {"list", "info", "reset"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(rig.Run({command}), kExitPermissionDenied);
+    EXPECT_NE(rig.err.find("permission"), std::string::npos) << rig.err;
+  }
+}
+
 TEST(CliInfo, NoControllerIsExitTwoWithTheLinkText) {
   CliRig rig;
   EXPECT_EQ(rig.Run({"info", "--json"}), kExitNoController);
