@@ -119,4 +119,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"ResetWithoutController", {"--no-device"}, {"reset"}, kExitNoController}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Every fault velt4on-sim can put on an image write, on a middle block: the update either ends confirmed with
+// the flash exact, or fails with exit 6 or 7; a refusal is an answer and always fails.
+struct FaultCase {
+  const char* name;
+  const char* fault;
+};
+
+void PrintTo(const FaultCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliUnderFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CliUnderFaults, ExitZeroOnlyWithTheFlashExact) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 500);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  const CliRun run = RunCliUnderSim(
+      {"--mode", "loader", "--boot-after-ms", "1000", "--restart-ms", "300", "--fault", GetParam().fault},
+      {"update", dir.File("new.LDR"), "--json"});
+  ASSERT_FALSE(run.record.empty());
+  const bool flashExact = run.record.back() == FlashLine(file);
+  if (run.exitCode == kExitDone) {
+    EXPECT_TRUE(flashExact) << run.out;
+    EXPECT_TRUE(Json(run)["confirmed"].toBool());
+  } else {
+    EXPECT_TRUE(run.exitCode == kExitTransferFailed || run.exitCode == kExitNotConfirmed) << run.exitCode;
+  }
+  const std::string fault = GetParam().fault;
+  if (fault.rfind("refuse", 0) == 0 || fault.rfind("fail@", 0) == 0) {
+    EXPECT_EQ(run.exitCode, kExitTransferFailed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliUnderFaults,
+    ::testing::Values(FaultCase{"LoseReply", "lose-reply@5"}, FaultCase{"DropWrite", "drop-write@5"},
+                      FaultCase{"BadCrc", "bad-crc@5"}, FaultCase{"LongReply", "long-reply@5"},
+                      FaultCase{"WrongOffset", "wrong-offset@5"}, FaultCase{"WrongEcho", "wrong-echo@5"},
+                      FaultCase{"Refuse", "refuse@5"}, FaultCase{"Fail", "fail@5"},
+                      FaultCase{"WrongReportId", "wrong-report-id@5"}, FaultCase{"SendFails", "send-fails@5"},
+                      FaultCase{"GetFails", "get-fails@5"}, FaultCase{"Unplug", "unplug@5:300"},
+                      FaultCase{"UnplugAfter", "unplug-after@5:300"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(UdevRule, AGroupRuleLetsItsMembersOpenTheNode) {
 
 // Without a rule that grants this user the node, the window run by that user finds the controller but cannot
 // open it: it stays disconnected, whatever its status bar says about why.
-TEST_F(UdevRule, WithoutAGrantTheWindowStaysDisconnected) {
+TEST_F(UdevRule, WithoutAGrantTheWindowSaysSoAndNamesTheRule) {
   if (!UnderSim()) {
     std::vector<std::pair<std::string, std::string>> rules;
     if (std::filesystem::exists(kProjectRule)) {
@@ -204,10 +204,10 @@ TEST_F(UdevRule, WithoutAGrantTheWindowStaysDisconnected) {
     QTest::qWait(3000);
     const std::string status = form.StatusText();
     std::cout << "status: " << status << "\nlog: " << form.Memo->toPlainText().toStdString() << "\n";
-    EXPECT_FALSE(status.empty());
-    EXPECT_THAT(status, Not(HasSubstr("is connected")));
+    EXPECT_EQ(status, "No permission to access the controller: install the udev rule 70-velt4on.rules");
     EXPECT_FALSE(form.SpeedButtonUpdateDevice->isEnabled());
     EXPECT_THAT(form.Memo->toPlainText().toStdString(), Not(HasSubstr("Controller is connected")));
+    EXPECT_THAT(form.Memo->toPlainText().toStdString(), HasSubstr("70-velt4on.rules"));
   }
   SetHidTransport(nullptr);
   UseSettingsFile({});
