@@ -170,7 +170,7 @@ TEST(CliUpdate, PrintsTheNoticeAndTheConfirmationAndLogsTheExchange) {
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_NE(text.str().find("> CMD:82 OFFSET:0000 LEN:32"), std::string::npos);
-  EXPECT_NE(text.str().find("> CMD:82 OFFSET:0992 LEN:18"), std::string::npos);
+  EXPECT_NE(text.str().find("> CMD:82 OFFSET:1024 LEN:08"), std::string::npos);
   EXPECT_NE(text.str().find("The update file           \"new.LDR\""), std::string::npos);
 }
 
