@@ -215,6 +215,9 @@ TEST_F(HidrawLink, FindsNothingOnAnEmptyBus) {
 // A node without an access rule for this user: enumerated, refused, and reported as such rather than as an
 // absent controller.
 TEST_F(HidrawLink, ReportsANodeThisUserMayNotOpen) {
+#ifdef VELT4ON_REAL_USB_NODE
+  GTEST_SKIP() << "a real node's permissions come from udev: the guest's udev rule tests cover a refused node";
+#endif
   if (!UnderSim()) {
     TempDir dir;
     const std::string record = dir.File("record");
