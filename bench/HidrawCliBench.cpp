@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LoaderHarness.h"
 #include "link/CommandExchange.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
@@ -134,20 +135,8 @@ BENCHMARK(BM_CliListEmptyBus)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("UMOCKDEV_DIR") == nullptr) {
-    // A loader that never boots by itself during the run, behind the fake node.
-    std::vector<std::string> arguments = {VELT4ON_SIM_PATH, "--mode",    "loader", "--boot-after-ms",
-                                          "600000",         "--timeout", "600",    "--"};
-    arguments.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) {
-      pointers.push_back(argument.data());
-    }
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    std::perror(VELT4ON_SIM_PATH);
-    return 1;
+  if (const int failed = RunUnderLoaderHarness(argc, argv)) {
+    return failed;
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LoaderHarness.h"
 #include "link/CommandExchange.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
@@ -89,21 +90,8 @@ BENCHMARK(BM_HidrawWriteBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Under velt4on-sim or velt4on-usb (built as UsbWriteBlocksBench) it measures; started plainly, it starts
-  // the harness with a loader that never boots by itself during the run.
-  if (std::getenv("UMOCKDEV_DIR") == nullptr && std::getenv("VELT4ON_USB_GADGET") == nullptr) {
-    std::vector<std::string> arguments = {VELT4ON_SIM_PATH, "--mode",    "loader", "--boot-after-ms",
-                                          "600000",         "--timeout", "600",    "--"};
-    arguments.insert(arguments.end(), argv, argv + argc);
-    arguments[8] = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) {
-      pointers.push_back(argument.data());
-    }
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    std::perror(VELT4ON_SIM_PATH);
-    return 1;
+  if (const int failed = RunUnderLoaderHarness(argc, argv)) {
+    return failed;
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
