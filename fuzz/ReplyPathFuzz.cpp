@@ -42,6 +42,7 @@ class TamperingTransport final : public HidTransport {
     return bus_.Enumerate(vendorId, productId);
   }
   HidHandle Open(const std::string& path) override { return bus_.Open(path); }
+  bool OpenDenied(const std::string& path) override { return bus_.OpenDenied(path); }
   bool GetManufacturerString(HidHandle handle, std::u16string& text) override {
     return bus_.GetManufacturerString(handle, text);
   }
