@@ -30,6 +30,10 @@ struct NoControllerCase {
   const char* message;
 };
 
+void PrintTo(const NoControllerCase& testCase, std::ostream* out) {
+  *out << (testCase.language == 0 ? "Russian" : "English");
+}
+
 class ResetWithoutController : public ::testing::TestWithParam<NoControllerCase> {};
 
 // No controller on the bus and no handle held: the command finds none to open.
@@ -48,6 +52,7 @@ TEST_P(ResetWithoutController, ShowsTheResetMessageWithTheLinksText) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, ResetWithoutController,
     ::testing::Values(NoControllerCase{0, "Ошибка сброса устройства\nКонтроллер отключен"},
-                      NoControllerCase{1, "Failed to reset the device\nController is disconnected"}));
+                      NoControllerCase{1, "Failed to reset the device\nController is disconnected"}),
+    [](const auto& testCase) { return std::string(testCase.param.language == 0 ? "Russian" : "English"); });
 
 }  // namespace

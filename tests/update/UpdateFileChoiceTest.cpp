@@ -14,9 +14,14 @@ using ::testing::IsEmpty;
 constexpr const char* kStoredPathKey = "DirectoryProg/PROG";
 
 struct DirectoryCase {
+  const char* name;
   const char* stored;  // nullptr: no stored path
   const char* initialDirectory;
 };
+
+void PrintTo(const DirectoryCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
 
 class UpdateDialog : public ::testing::TestWithParam<DirectoryCase> {};
 
@@ -47,9 +52,12 @@ TEST_P(UpdateDialog, OpensInTheStoredDirectoryAndCancelsQuietly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredPaths, UpdateDialog,
-                         ::testing::Values(DirectoryCase{nullptr, ""}, DirectoryCase{"", ""},
-                                           DirectoryCase{"/srv/fw/main.LDR", "/srv/fw/"},
-                                           DirectoryCase{"/main.LDR", "/"}, DirectoryCase{"main.LDR", ""}));
+                         ::testing::Values(DirectoryCase{"NoStoredPath", nullptr, ""},
+                                           DirectoryCase{"EmptyStoredPath", "", ""},
+                                           DirectoryCase{"FileInADirectory", "/srv/fw/main.LDR", "/srv/fw/"},
+                                           DirectoryCase{"FileInTheRoot", "/main.LDR", "/"},
+                                           DirectoryCase{"BareFileName", "main.LDR", ""}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(UpdateDialogTexts, TitleFollowsTheLanguage) {
   UpdateRig rig(Loader(100));
