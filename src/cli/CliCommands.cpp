@@ -328,10 +328,13 @@ bool ConfirmNewFirmware(CliSession& session, std::uint16_t version) {
   const std::uint32_t start = HostTickCount();
   while (HostTickCount() - start < kConfirmWaitMs) {
     PumpDelay(kConfirmPollMs);
-    session.FollowChosenController();
     DeviceInfo info;
-    if (session.ReadInfo(info) == LinkOk && RunsApplication(info) && info.ApplicationVersion() == version) {
+    const LinkResult result = session.ReadInfo(info);
+    if (result == LinkOk && RunsApplication(info) && info.ApplicationVersion() == version) {
       return true;
+    }
+    if (result != LinkOk) {
+      session.FollowChosenController();
     }
   }
   return false;
@@ -344,7 +347,12 @@ int RunUpdateCommand(CliSession& session) {
   }
   // As in the window: the monitor has seen the controller before the update starts, and keeps polling in its
   // waits, which is how a controller restarting into its loader is seen to return.
-  session.loop.beforePoll = [&session] { session.FollowChosenController(); };
+  // Only while the monitor misses it: looking costs an enumeration and drops the handle.
+  session.loop.beforePoll = [&session] {
+    if (!DeviceConnected()) {
+      session.FollowChosenController();
+    }
+  };
   session.shell.SetPollTimerEnabled(true);
   PollDevice();
   session.shell.chosenFile = session.options.file;

@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliUpdate, TheSerialNumberChoosesAmongSeveralControllers) {
   CliRig rig;
   EmulatedController& first = rig.Add(WithSerial(11, ControllerMode::Loader));
-  EmulatedController& second = rig.Add(WithSerial(22, ControllerMode::Loader));
+  // The chosen one runs its application: it is followed through its restart into the loader and back.
+  EmulatedController& second = rig.Add(WithSerial(22, ControllerMode::Application));
   const std::string path = rig.Write("any.LDR", NewerFile());
   EXPECT_EQ(rig.Run({"update", path}), kExitSeveralControllers);
   ASSERT_EQ(rig.Run({"update", path, "--serial", "22"}), kExitDone) << rig.err;
