@@ -293,17 +293,19 @@ int RunInfo(CliSession& session) {
 
 int RunCheck(CliSession& session) {
   session.shell.echoLog = true;
-  const UpdateFileCheck verdict = CheckUpdateFile(session.options.file);
+  // The check has a file of its own: nothing of an update is involved.
+  UpdateState file;
+  const UpdateFileCheck verdict = CheckUpdateFile(session.options.file, file);
   JsonObject report;
   report.Add("file", session.options.file);
-  const std::int32_t length = Update().UpdateFileLength;
+  const std::int32_t length = file.UpdateFileLength;
   if (length >= 0) {
     report.Add("size", static_cast<std::int64_t>(length));
   }
   const bool read = verdict == UpdateFileCheck::Accepted || verdict == UpdateFileCheck::ChecksumBad;
   if (read) {
     report.Add("checksumValid", verdict == UpdateFileCheck::Accepted);
-    const UpdateHeader header = ParseUpdateHeader(Update().UpdateFileBuffer.data());
+    const UpdateHeader header = ParseUpdateHeader(file.UpdateFileBuffer.data());
     report.AddRaw("header", JsonObject()
                                 .Add("serial", static_cast<std::int64_t>(header.serialNumber))
                                 .Add("applicationVersion", VersionText(header.applicationVersion))

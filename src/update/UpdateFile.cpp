@@ -100,7 +100,7 @@ namespace {
 
 // Opens the file, checks its length and reads it whole into the buffer; Accepted, or the failure after an
 // error box. The file is closed on return.
-UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name) {
+UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name, UpdateState& update) {
   FileReader file(path);
   if (!file.IsOpen()) {
     ReportFileError(kOpenMessage, name);
@@ -108,7 +108,7 @@ UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name) {
   }
 
   const std::int64_t length = file.Length();
-  state.UpdateFileLength = StoredLength(length);
+  update.UpdateFileLength = StoredLength(length);
   // A file without an image (header and checksum at most) counts as a size error too: it has nothing to
   // write, and its transfer would overwrite the controller's first block with the checksum and padding.
   if (length <= static_cast<std::int64_t>(kUpdateFileMinSize) ||
@@ -118,8 +118,8 @@ UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name) {
   }
 
   // The transfer reads past the file's end: those bytes must be zeros, never left over from an earlier file.
-  state.UpdateFileBuffer.fill(0);
-  if (!file.ReadAll(state.UpdateFileBuffer.data(), static_cast<std::size_t>(length))) {
+  update.UpdateFileBuffer.fill(0);
+  if (!file.ReadAll(update.UpdateFileBuffer.data(), static_cast<std::size_t>(length))) {
     ReportFileError(kReadMessage, name);
     return UpdateFileCheck::ReadFailed;
   }
@@ -128,37 +128,41 @@ UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name) {
 
 }  // namespace
 
-UpdateFileCheck CheckUpdateFile(const std::string& path) {
+UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update) {
   const FileName name = SplitFileName(path);
-  const UpdateFileCheck read = ReadUpdateFile(path, name);
+  const UpdateFileCheck read = ReadUpdateFile(path, name, update);
   if (read != UpdateFileCheck::Accepted) {
     return read;
   }
 
-  const auto size = static_cast<std::size_t>(state.UpdateFileLength);
-  const std::uint8_t* bytes = state.UpdateFileBuffer.data();
+  const auto size = static_cast<std::size_t>(update.UpdateFileLength);
+  const std::uint8_t* bytes = update.UpdateFileBuffer.data();
   const auto stored = static_cast<std::uint16_t>(bytes[size - 2] | (bytes[size - 1] << 8));
   if (Crc16(bytes, size - kUpdateChecksumSize) != stored) {
     ReportFileError(kChecksumMessage, name);
     return UpdateFileCheck::ChecksumBad;
   }
 
-  state.Header = ParseUpdateHeader(bytes);
-  const unsigned version = state.Header.applicationVersion;
+  update.Header = ParseUpdateHeader(bytes);
+  const unsigned version = update.Header.applicationVersion;
   LogLine("%s", SelectText(kUpdateBanner));
   LogLine(SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
   LogLine(SelectText(kVersionLine), version / 100, version % 100);
   return UpdateFileCheck::Accepted;
 }
 
-int LoadUpdateFile(const std::string& path) {
-  if (CheckUpdateFile(path) != UpdateFileCheck::Accepted) {
+int LoadUpdateFile(const std::string& path, const DeviceInfo& device, UpdateState& update) {
+  if (CheckUpdateFile(path, update) != UpdateFileCheck::Accepted) {
     return 0;
   }
-  const std::uint32_t serial = state.Header.serialNumber;
-  if (serial != 0 && serial != state.UpdateDeviceInfo.SerialNumber()) {
+  const std::uint32_t serial = update.Header.serialNumber;
+  if (serial != 0 && serial != device.SerialNumber()) {
     MessageBoxFmt(kBoxError, "%s", SelectText(kSerialMessage));
     return 0;
   }
   return 1;
+}
+
+int LoadUpdateFile(const std::string& path) {
+  return LoadUpdateFile(path, state.UpdateDeviceInfo, state);
 }

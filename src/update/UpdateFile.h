@@ -50,10 +50,14 @@ void ResetUpdateState();
 
 enum class UpdateFileCheck { Accepted, OpenFailed, SizeRejected, ReadFailed, ChecksumBad };
 
-// Reads and checks the file at `path` on its own: its size and its checksum, and logs its name and version.
-// Accepted: the state describes it; otherwise the error box has said why. The buffer keeps what was read.
-UpdateFileCheck CheckUpdateFile(const std::string& path);
+// Reads the file at `path` into `update` and checks it on its own: its size and its checksum, and logs its
+// name and version. Accepted: `update` describes it; otherwise the error box has said why. The buffer keeps
+// what was read.
+UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update);
 
-// Reads and checks the file at `path`: its size, its checksum and its serial number against UpdateDeviceInfo,
-// and logs its name and version. 1: accepted, and the state describes it; 0: rejected after an error box.
+// Reads the file at `path` into `update` and checks it: its size, its checksum and its serial number against
+// `device`, and logs its name and version. 1: accepted, and `update` describes it; 0: rejected after an error
+// box.
+int LoadUpdateFile(const std::string& path, const DeviceInfo& device, UpdateState& update);
+// The same on the module's state, against the identity the update read.
 int LoadUpdateFile(const std::string& path);

@@ -136,10 +136,10 @@ UpdateOutcome RunUpdate() {
   }
   // Remembered before the file is opened, so that a rejected file's directory is offered again.
   RememberUpdateDir(path);
-  if (LoadUpdateFile(path) == 0) {
+  if (LoadUpdateFile(path, update.UpdateDeviceInfo, update) == 0) {
     return UpdateOutcome::FileRejected;
   }
-  return FlashUpdate();
+  return FlashUpdate(update.UpdateDeviceInfo, update);
 }
 
 LinkResult RunReset() {
@@ -199,9 +199,7 @@ void RememberUpdateDir(const std::string& path) {
   settings->WriteString(kDirectorySection, kDirectoryKey, path);
 }
 
-UpdateOutcome FlashUpdate() {
-  const UpdateState& update = Update();
-  const DeviceInfo& device = update.UpdateDeviceInfo;
+UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
   const UpdateHeader& header = update.Header;
   // Only an accepted file with an image is written; its length bounds every read from the buffer below.
   const std::int32_t fileLength = update.UpdateFileLength;

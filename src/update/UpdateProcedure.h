@@ -2,6 +2,7 @@
 
 #include "link/DeviceInfo.h"
 #include "link/LinkResult.h"
+#include "update/UpdateFile.h"
 
 #include <string>
 
@@ -30,5 +31,7 @@ LinkResult RunReset();
 LinkResult ReadDeviceConfig(DeviceInfo& record);
 std::string ChooseUpdateFile();
 void RememberUpdateDir(const std::string& path);
-UpdateOutcome FlashUpdate();
+// The checks against `device`, the questions, the hand-over and the transfer of the file that `update` holds,
+// once LoadUpdateFile has accepted it.
+UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update);
 LinkResult ResetDevice();
