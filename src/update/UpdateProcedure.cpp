@@ -1,5 +1,6 @@
 #include "update/UpdateProcedure.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "lang/BilingualText.h"
@@ -60,11 +61,8 @@ void ReportFailure(BilingualText message, LinkResult result) {
   MessageBoxFmt(kBoxError, SelectText(message), text.c_str());
 }
 
-#ifdef _WIN32
-constexpr const char* kPathSeparators = "/\\";
-#else
-constexpr const char* kPathSeparators = "/";
-#endif
+// "/" everywhere, and the platform's own separator where it is another (the backslash on Windows).
+constexpr const char* kPathSeparators = std::filesystem::path::preferred_separator == '/' ? "/" : "/\\";
 
 // The stored path's directory with its trailing separator; empty without one.
 std::string DirectoryOf(const std::string& path) {
