@@ -64,15 +64,17 @@ namespace {
 
 constexpr const char* kLockDirectoryName = "velt4on-update";
 
-// An open descriptor of `path` when it is a directory that only this user can write: owned by the user,
-// closed to group and others, and not reached through a symbolic link; -1 otherwise.
+// An open descriptor of `path` when it is a directory that only this user can write: owned by the user, not
+// writable by group or others (reading it plants nothing), and not reached through a symbolic link; -1
+// otherwise.
 int OpenPrivateDirectory(const std::string& path) {
   const int directory = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (directory < 0) {
     return -1;
   }
   struct stat status {};
-  if (::fstat(directory, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+  if (::fstat(directory, &status) != 0 || status.st_uid != ::geteuid() ||
+      (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     ::close(directory);
     return -1;
   }

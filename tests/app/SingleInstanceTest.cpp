@@ -169,9 +169,9 @@ TEST_F(SingleInstance, AnotherAccountCanNeitherHoldNorDisableTheLock) {
   EXPECT_EQ(own.st_mode & 0777, 0700u);
 }
 
-// The program's own directory is trusted only as it made it: a link there is not followed, and a directory
-// that others may write is not used; nor is a link in place of the lock file. The program then runs without
-// the check (main says so on stderr).
+// The program's own directory is trusted only while no one else can write it: a link there is not followed,
+// and a directory that others may write is not used; nor is a link in place of the lock file. The program
+// then runs without the check (main says so on stderr).
 TEST_F(SingleInstance, AnOwnDirectoryThatIsNotPrivateIsNotUsed) {
   QTemporaryDir elsewhere;
   ASSERT_TRUE(elsewhere.isValid());
@@ -199,6 +199,16 @@ TEST_F(SingleInstance, AnOwnDirectoryThatIsNotPrivateIsNotUsed) {
     EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Unavailable);
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
   }
+
+  // One that others may read but not write: nothing can be planted there, so it serves.
+  ::rmdir(ownDirectory.c_str());
+  ASSERT_EQ(::mkdir(ownDirectory.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(ownDirectory.c_str(), 0755), 0);
+  {
+    SingleInstanceLock readable;
+    EXPECT_EQ(readable.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
+  }
+  ASSERT_TRUE(QFile::remove(QDir(OwnLockDirectory()).filePath("QOR_VELT4ON_UPDATE.lock")));
 
   // A link in place of the lock file in the private runtime directory.
   qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
