@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "link/ShellServices.h"
+#include "update/UpdateShell.h"
 
 // The settings file, kept in the private-profile format (IniProfile): every read loads the file afresh and
 // every write saves it at once, changing nothing but the value written. A file that exists but cannot be

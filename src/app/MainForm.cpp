@@ -40,8 +40,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   MainForm = this;
   UpdateProcedure = [] { RunUpdate(); };
   ResetProcedure = [] { RunReset(); };
-  SetShell(this);
-  SetLinkHooks(WindowLinkHooks(*this));
+  SetLinkShell(this);
+  SetUpdateShell(this);
+  SetLinkHooks(WindowLinkHooks());
   // Qt's texts follow the language from the start, also when the settings leave it as it is.
   UseQtTranslations(LanguageIndex());
   FormCreate();
@@ -49,8 +50,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
   SetLinkHooks({});
-  if (ShellInstalled() && &Shell() == this) {
-    SetShell(nullptr);
+  if (&CurrentLinkShell() == this) {
+    SetLinkShell(nullptr);
+  }
+  if (&CurrentUpdateShell() == this) {
+    SetUpdateShell(nullptr);
   }
   if (MainForm == this) {
     MainForm = nullptr;
@@ -197,6 +201,10 @@ void TMainForm::ClearLog() {
   Memo->clear();
 }
 
+bool TMainForm::ExchangeLogEnabled() {
+  return MenuItemLog->isChecked();
+}
+
 void TMainForm::SetStatusText(const std::string& text) {
   StatusBarPanel->setText(QString::fromUtf8(text));
 }
@@ -215,6 +223,10 @@ void TMainForm::SetPollTimerEnabled(bool enabled) {
 
 void TMainForm::ProgressStart(int total, const std::string& statusText) {
   ProgressStartText(total, statusText);
+}
+
+void TMainForm::ProgressStep(int amount) {
+  ::ProgressStep(amount);
 }
 
 void TMainForm::ProgressHide() {

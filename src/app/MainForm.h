@@ -6,7 +6,8 @@
 #include <string>
 
 #include "lang/BilingualText.h"
-#include "link/ShellServices.h"
+#include "link/LinkShell.h"
+#include "update/UpdateShell.h"
 
 class QAction;
 class QCloseEvent;
@@ -25,8 +26,8 @@ class TabSheet;
 
 // The program's one window. Its components carry the names (objectName) by which the settings, the
 // translation table and the rest of the program know them. Creating the window runs FormCreate; closing it
-// runs FormCloseQuery. The window is also the shell that the monitor and the procedures talk to.
-class TMainForm : public QMainWindow, public ShellServices {
+// runs FormCloseQuery. The window is also both shells that the monitor and the procedures talk to.
+class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   Q_OBJECT
 
  public:
@@ -95,18 +96,21 @@ class TMainForm : public QMainWindow, public ShellServices {
   // The program's exit code: non-zero after an error reported on stderr at a close by a signal.
   int ExitCode() const { return exitCode_; }
 
-  // ShellServices.
+  // LinkShell.
   void LogLine(const std::string& line) override;
   void ClearLog() override;
+  bool ExchangeLogEnabled() override;
   void SetStatusText(const std::string& text) override;
   void UpdateButtons(bool busy) override;
   void SetPollTimerEnabled(bool enabled) override;
   void ProgressStart(int total, const std::string& statusText) override;
+  void ProgressStep(int amount) override;
   void ProgressHide() override;
-  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  // UpdateShell.
   int MessageBox(int kind, const std::string& text) override;
   DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
   std::unique_ptr<SettingsStore> OpenSettings() override;
+  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
 
   std::string StatusText() const;
 

@@ -3,7 +3,7 @@
 #include <QSize>
 #include <memory>
 
-#include "link/ShellServices.h"
+#include "update/UpdateShell.h"
 
 // Section and keys of the settings file.
 inline constexpr const char* kMainSettings = "MainSettings";

@@ -1,13 +1,9 @@
 #include "app/WindowLinkHooks.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
-
-#include "app/MainForm.h"
-#include "app/ProgressAndNotices.h"
 
 void WaitForEvents(std::uint32_t maxMilliseconds) {
   // The deadline is itself an event, so the blocking wait below ends by then at the latest.
@@ -18,7 +14,7 @@ void WaitForEvents(std::uint32_t maxMilliseconds) {
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-LinkHooks WindowLinkHooks(TMainForm& form) {
+LinkHooks WindowLinkHooks() {
   LinkHooks hooks;
   hooks.processEvents = [](bool deferUserInput) {
     QCoreApplication::processEvents(deferUserInput ? QEventLoop::ExcludeUserInputEvents
@@ -26,8 +22,5 @@ LinkHooks WindowLinkHooks(TMainForm& form) {
   };
   hooks.waitForEvents = &WaitForEvents;
   hooks.tickCount = &SteadyTickCount;
-  hooks.logLine = [&form](const std::string& line) { form.LogLine(line); };
-  hooks.exchangeLogEnabled = [&form] { return form.MenuItemLog->isChecked(); };
-  hooks.progressStep = [](int amount) { ProgressStep(amount); };
   return hooks;
 }

@@ -122,14 +122,16 @@ class CliSession {
       : options(givenOptions), console(givenConsole), shell(givenConsole), loop(givenConsole, shell) {
     shell.quiet = givenOptions.json;
     shell.assumeYes = givenOptions.yes;
-    SetShell(&shell);
+    SetLinkShell(&shell);
+    SetUpdateShell(&shell);
     SetLinkHooks(loop.Hooks());
   }
   ~CliSession() {
     SelectDevicePath("");
     CloseDevice();
     SetLinkHooks({});
-    SetShell(nullptr);
+    SetUpdateShell(nullptr);
+    SetLinkShell(nullptr);
   }
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;

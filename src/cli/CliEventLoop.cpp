@@ -10,20 +10,15 @@ constexpr std::uint32_t kPollIntervalMs = 200;
 }
 
 CliEventLoop::CliEventLoop(const CliConsole& console, TerminalShell& shell)
-    : console_(console), shell_(shell), lastPoll_(console.tickCount()) {}
+    : console_(console), shell_(shell), lastPoll_(console.tickCount()) {
+  shell_.afterProgressStep = [this] { ProcessEvents(); };
+}
 
 LinkHooks CliEventLoop::Hooks() {
   LinkHooks hooks;
   hooks.processEvents = [this](bool) { ProcessEvents(); };
   hooks.waitForEvents = [this](std::uint32_t maxMilliseconds) { WaitForEvents(maxMilliseconds); };
   hooks.tickCount = console_.tickCount;
-  hooks.logLine = [this](const std::string& line) { shell_.LogLine(line); };
-  hooks.exchangeLogEnabled = [this] { return shell_.LogOpen(); };
-  // As the window's gauge does, each step lets due timers run.
-  hooks.progressStep = [this](int amount) {
-    shell_.ProgressStep(amount);
-    ProcessEvents();
-  };
   return hooks;
 }
 

@@ -84,6 +84,13 @@ void TerminalShell::ProgressStart(int total, const std::string& statusText) {
 }
 
 void TerminalShell::ProgressStep(int amount) {
+  AdvanceProgress(amount);
+  if (afterProgressStep) {
+    afterProgressStep();
+  }
+}
+
+void TerminalShell::AdvanceProgress(int amount) {
   if (!progressStarted_ || progressSum_ >= progressTotal_) {
     return;
   }

@@ -2,17 +2,19 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "cli/CliConsole.h"
-#include "link/ShellServices.h"
+#include "link/LinkShell.h"
+#include "update/UpdateShell.h"
 
 // The procedures' window, as a terminal gives it: error boxes become lines on standard error, questions are
 // asked on the terminal (or answered by --yes, or refused when there is none), the gauge becomes a progress
 // bar (plain lines when not a terminal), and the log pane's lines go to the exchange log file when there is
 // one.
-class TerminalShell final : public ShellServices {
+class TerminalShell final : public LinkShell, public UpdateShell {
  public:
   explicit TerminalShell(const CliConsole& console);
 
@@ -26,28 +28,33 @@ class TerminalShell final : public ShellServices {
   bool assumeYes = false;  // questions answered Yes
   bool quiet = false;      // nothing but the report on standard output (JSON mode)
   bool echoLog = false;    // the log pane's lines also go to standard output (unless quiet)
+  // Runs after each step of the gauge, as the window's gauge lets due timers run.
+  std::function<void()> afterProgressStep;
 
   // What happened, for the command's result.
   const std::string& LastError() const { return lastError_; }
   const std::string& Notice() const { return notice_; }
   bool PollTimerEnabled() const { return pollTimerEnabled_; }
 
+  // LinkShell. The exchange log is on exactly when its file is open.
   void LogLine(const std::string& line) override;
   void ClearLog() override {}
+  bool ExchangeLogEnabled() override { return LogOpen(); }
   void SetStatusText(const std::string&) override {}
   void UpdateButtons(bool) override {}
   void SetPollTimerEnabled(bool enabled) override { pollTimerEnabled_ = enabled; }
   void ProgressStart(int total, const std::string& statusText) override;
+  // Like the window's gauge, it stops counting once the total is reached.
+  void ProgressStep(int amount) override;
   void ProgressHide() override;
-  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  // UpdateShell.
   int MessageBox(int kind, const std::string& text) override;
   DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
   std::unique_ptr<SettingsStore> OpenSettings() override;
-
-  // The gauge's step: like the window's, it stops counting once the total is reached.
-  void ProgressStep(int amount);
+  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
 
  private:
+  void AdvanceProgress(int amount);
   void DrawProgress();
 
   const CliConsole& console_;

@@ -6,6 +6,7 @@
 #include "lang/TextFormat.h"
 #include "link/DeviceHandle.h"
 #include "link/LinkHooks.h"
+#include "link/LinkShell.h"
 
 namespace {
 
@@ -76,8 +77,9 @@ LinkResult Transact(CommandPacket& packet) {
   // before the next attempt; the failure itself stands: only an acknowledged block counts as written.
   if (imageWrite && requestLeft && result != LinkOk) {
     PumpDelay(kImageWriteRecoveryMs);
-    if (HostExchangeLogEnabled()) {
-      HostLogLine("Correct error");
+    LinkShell& shell = CurrentLinkShell();
+    if (shell.ExchangeLogEnabled()) {
+      shell.LogLine("Correct error");
     }
   }
   return result;
@@ -203,7 +205,7 @@ LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data
       }
       return result;
     }
-    HostProgressStep(static_cast<int>(n));
+    CurrentLinkShell().ProgressStep(static_cast<int>(n));
     done += n;
     rest -= n;
   } while (rest > 0);
@@ -212,7 +214,9 @@ LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data
 
 void LogPacket(const char* label, const CommandPacket& packet) {
   const std::uint8_t command = packet[kPacketCommand];
-  if (command == CommandReadInfo || command == (CommandReadInfo | kWriteFlag) || !HostExchangeLogEnabled()) {
+  LinkShell& shell = CurrentLinkShell();
+  if (command == CommandReadInfo || command == (CommandReadInfo | kWriteFlag) ||
+      !shell.ExchangeLogEnabled()) {
     return;
   }
   const std::uint32_t now = HostTickCount();
@@ -233,5 +237,5 @@ void LogPacket(const char* label, const CommandPacket& packet) {
     }
     line += " ]";
   }
-  HostLogLine(line);
+  shell.LogLine(line);
 }

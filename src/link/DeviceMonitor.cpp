@@ -7,7 +7,7 @@
 #include "lang/TextFormat.h"
 #include "link/CommandExchange.h"
 #include "link/CommandPacket.h"
-#include "link/ShellServices.h"
+#include "link/LinkShell.h"
 
 namespace {
 
@@ -33,13 +33,21 @@ constexpr BilingualText kNoApplicationLine = BILINGUAL("Версия прило�
 
 }  // namespace
 
-MonitorState& Monitor() { return state; }
+MonitorState& Monitor() {
+  return state;
+}
 
-void ResetMonitorState() { state = MonitorState{}; }
+void ResetMonitorState() {
+  state = MonitorState{};
+}
 
-bool DeviceConnected() { return state.DeviceConnected; }
+bool DeviceConnected() {
+  return state.DeviceConnected;
+}
 
-void SetDeviceConnected(bool connected) { state.DeviceConnected = connected; }
+void SetDeviceConnected(bool connected) {
+  state.DeviceConnected = connected;
+}
 
 void TimerQORNOVRATOUCHTestTimer() {
   LinkState& link = Link();
@@ -47,12 +55,12 @@ void TimerQORNOVRATOUCHTestTimer() {
     --link.PollHoldOff;
     return;
   }
-  Shell().ProgressHide();
+  CurrentLinkShell().ProgressHide();
   PollDevice();
 }
 
 LinkResult PollDevice() {
-  ShellServices& shell = Shell();
+  LinkShell& shell = CurrentLinkShell();
   shell.SetPollTimerEnabled(false);
   int received = 0;
   const LinkResult result = ReadCommand(CommandReadInfo, 0, state.MonitorInfo.bytes.data(),

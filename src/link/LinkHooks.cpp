@@ -31,22 +31,6 @@ std::uint32_t HostTickCount() {
   return hooks.tickCount ? hooks.tickCount() : SteadyTickCount();
 }
 
-void HostLogLine(const std::string& line) {
-  if (hooks.logLine) {
-    hooks.logLine(line);
-  }
-}
-
-bool HostExchangeLogEnabled() {
-  return hooks.exchangeLogEnabled && hooks.exchangeLogEnabled();
-}
-
-void HostProgressStep(int amount) {
-  if (hooks.progressStep) {
-    hooks.progressStep(amount);
-  }
-}
-
 std::uint32_t PumpDelay(std::uint32_t milliseconds) {
   const std::uint32_t start = HostTickCount();
   std::uint32_t elapsed = 0;

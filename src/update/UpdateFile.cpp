@@ -7,8 +7,9 @@
 
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
-#include "link/ShellServices.h"
+#include "link/LinkShell.h"
 #include "update/FileReader.h"
+#include "update/UpdateShell.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "link/CommandPacket.h"
 #include "link/DeviceMonitor.h"
 #include "link/LinkHooks.h"
-#include "link/ShellServices.h"
+#include "link/LinkShell.h"
 #include "update/UpdateFile.h"
+#include "update/UpdateShell.h"
 
 namespace {
 
@@ -155,14 +156,14 @@ LinkResult ReadDeviceConfig(DeviceInfo& record) {
   if (result != LinkOk) {
     return result;
   }
-  Shell().ClearLog();
+  CurrentLinkShell().ClearLog();
   LogLine("%s", SelectText(kDeviceBanner));
   PrintDeviceInfo(record);
   return LinkOk;
 }
 
 std::string ChooseUpdateFile() {
-  ShellServices& shell = Shell();
+  UpdateShell& shell = CurrentUpdateShell();
   OpenDialogRequest request;
   {
     const std::unique_ptr<SettingsStore> settings = shell.OpenSettings();
@@ -189,7 +190,7 @@ std::string ChooseUpdateFile() {
 }
 
 void RememberUpdateDir(const std::string& path) {
-  const std::unique_ptr<SettingsStore> settings = Shell().OpenSettings();
+  const std::unique_ptr<SettingsStore> settings = CurrentUpdateShell().OpenSettings();
   if (!settings || path.empty()) {
     return;
   }
@@ -224,7 +225,7 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
   bool application = RunsApplication(device);
   int restarts = 0;
   for (;;) {
-    Shell().ProgressStart(imageLength, SelectText(kProgressText));
+    CurrentLinkShell().ProgressStart(imageLength, SelectText(kProgressText));
     if (application) {
       // The image's first block asks the application to restart into its loader. An acknowledgement lets
       // the transfer start at once; a refusal, or no answer at all, means it is restarting: the monitor must
@@ -271,8 +272,8 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
   }
 
   const unsigned version = header.applicationVersion;
-  Shell().ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
-                     FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
+  CurrentUpdateShell().ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
+                                  FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
   return UpdateOutcome::Done;
 }
 

@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 struct StillLink : SimulatedLink {
   StillLink() : SimulatedLink(LoaderConfig()) {
     env.clock.advancePerRead = 0;
-    env.exchangeLog = true;
+    env.shell.exchangeLog = true;
   }
 };
 
@@ -57,7 +57,7 @@ TEST(ExchangeLog, LeavesOutReadInfoPollsButNotAStatusReplyToOne) {
 
 TEST(ExchangeLog, UntickedLogsNothingAndKeepsTheTimeBaseUnset) {
   StillLink link;
-  link.env.exchangeLog = false;
+  link.env.shell.exchangeLog = false;
   link.env.clock.now = 3000;
   ASSERT_EQ(WriteCommand(CommandReset, 0, nullptr, 0), LinkOk);
   EXPECT_TRUE(link.env.shell.log.empty());

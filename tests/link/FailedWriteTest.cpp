@@ -45,7 +45,7 @@ class FailedWrite : public testing::TestWithParam<FailureCase> {};
 TEST_P(FailedWrite, ReportsItsFailure) {
   const FailureCase& c = GetParam();
   SimulatedLink link(LoaderConfig());
-  link.env.exchangeLog = true;
+  link.env.shell.exchangeLog = true;
   link.controller.InjectFault(1, c.fault);
   const auto block = Block();
   const std::uint8_t* data = c.command == CommandWriteImage ? block.data() : nullptr;
@@ -103,7 +103,7 @@ class NothingToWriteTo : public testing::TestWithParam<int> {};
 
 TEST_P(NothingToWriteTo, ImageWriteReportsTheOpenFailure) {
   SimulatedLink link(LoaderConfig());
-  link.env.exchangeLog = true;
+  link.env.shell.exchangeLog = true;
   link.controller.Unplug();
   const auto block = Block();
 

@@ -55,7 +55,7 @@ TEST_P(ReplyTimeout, EndsOnceOneSecondHasPassedAndLogsNoEmptyReply) {
   config.emptyRepliesBeforeReady = 0xFFFFFFFF;  // never ready
   SimulatedLink link(config);
   link.env.clock.now = GetParam();
-  link.env.exchangeLog = true;
+  link.env.shell.exchangeLog = true;
 
   CommandPacket packet = ResetRequest();
   const std::uint32_t start = link.env.clock.now;
@@ -90,7 +90,7 @@ TEST(Transact, WaitsThroughEmptyRepliesAndLogsTheReplyOnce) {
   ControllerConfig config;
   config.emptyRepliesBeforeReady = 5;
   SimulatedLink link(config);
-  link.env.exchangeLog = true;
+  link.env.shell.exchangeLog = true;
 
   CommandPacket packet = ResetRequest();
   ASSERT_EQ(Transact(packet), LinkOk);
@@ -123,7 +123,7 @@ TEST(Transact, SealsTheRequestAndLeavesTheReplyInThePacket) {
 
 TEST(Transact, ReplyClaimingMoreThan32BytesIsLoggedWithItsDataThenRejected) {
   SimulatedLink link;
-  link.env.exchangeLog = true;
+  link.env.shell.exchangeLog = true;
   link.controller.InjectFault(1, ReportFault::Length33);
 
   CommandPacket packet = ResetRequest();
@@ -144,7 +144,7 @@ TEST(Transact, ReplyClaimingMoreThan32BytesIsLoggedWithItsDataThenRejected) {
 
 TEST(LogPacket, NeverReadsPastThePacketWhateverTheLengthByte) {
   LinkTestEnvironment env;
-  env.exchangeLog = true;
+  env.shell.exchangeLog = true;
   for (const int length : {33, 200, 255}) {
     CommandPacket packet{};
     packet[kPacketCommand] = kStatusDone;

@@ -16,23 +16,22 @@ LinkTestEnvironment::LinkTestEnvironment() {
   ResetDeviceHandleState();
   SetLanguageIndex(0);
   shell.deviceConnected = &DeviceConnected;
-  SetShell(&shell);
+  SetLinkShell(&shell);
+  SetUpdateShell(&shell);
   nextPollDue_ = clock.now + kPollInterval;
 
   LinkHooks hooks;
   hooks.processEvents = [this](bool deferUserInput) { ProcessEvents(deferUserInput); };
   hooks.waitForEvents = [this](std::uint32_t maxMilliseconds) { AdvanceToNextEvent(maxMilliseconds); };
   hooks.tickCount = [this] { return clock.Read(); };
-  hooks.logLine = [this](const std::string& line) { shell.LogLine(line); };
-  hooks.exchangeLogEnabled = [this] { return exchangeLog; };
-  hooks.progressStep = [this](int amount) { shell.ProgressStep(amount); };
   SetLinkHooks(std::move(hooks));
 }
 
 LinkTestEnvironment::~LinkTestEnvironment() {
   SetLinkHooks({});
   SetHidTransport(nullptr);
-  SetShell(nullptr);
+  SetUpdateShell(nullptr);
+  SetLinkShell(nullptr);
   ResetDeviceHandleState();
   ResetLinkState();
   ResetMonitorState();

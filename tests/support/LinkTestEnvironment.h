@@ -30,7 +30,6 @@ class LinkTestEnvironment {
 
   FakeClock clock;
   RecordingShell shell;
-  bool exchangeLog = false;
   bool runPollTimer = true;
   std::function<void(bool deferUserInput)> onEvents;
   int eventPasses = 0;

@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "link/ShellServices.h"
+#include "link/LinkShell.h"
+#include "update/UpdateShell.h"
 
 // A headless window for the monitor and the procedures: records what they show and answers boxes and file
 // dialogs from a script. Unscripted boxes answer OK (or No for a Yes/No kind); an unscripted dialog cancels.
-class RecordingShell : public ShellServices {
+class RecordingShell : public LinkShell, public UpdateShell {
  public:
   // The box OpenSettings records when the script makes the settings file unavailable.
   static constexpr const char* kSettingsUnavailableText = "(settings file unavailable)";
@@ -28,7 +29,7 @@ class RecordingShell : public ShellServices {
   };
 
   // What was shown, in order.
-  std::vector<std::string> log;  // the log pane's lines (cleared by ClearLog)
+  std::vector<std::string> log;          // the log pane's lines (cleared by ClearLog)
   std::vector<std::string> allLogLines;  // every line ever logged, across clears
   int logClears = 0;
   std::string statusText;
@@ -47,6 +48,7 @@ class RecordingShell : public ShellServices {
   std::string progressStatusText;
 
   // Script.
+  bool exchangeLog = false;  // the exchange-log item ticked
   std::deque<int> boxAnswers;
   std::deque<std::pair<DialogOutcome, std::string>> dialogAnswers;
   bool settingsAvailable = true;
@@ -54,18 +56,20 @@ class RecordingShell : public ShellServices {
   // Whether a connected controller counts for UpdateButtons (the monitor's flag).
   bool (*deviceConnected)() = nullptr;
 
+  // LinkShell.
   void LogLine(const std::string& line) override;
   void ClearLog() override;
+  bool ExchangeLogEnabled() override { return exchangeLog; }
   void SetStatusText(const std::string& text) override;
   void UpdateButtons(bool busy) override;
   void SetPollTimerEnabled(bool enabled) override;
   void ProgressStart(int total, const std::string& statusText) override;
+  // The gauge's step as the window does it: a no-op once the sum has reached the total.
+  void ProgressStep(int amount) override;
   void ProgressHide() override;
-  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  // UpdateShell.
   int MessageBox(int kind, const std::string& text) override;
   DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
   std::unique_ptr<SettingsStore> OpenSettings() override;
-
-  // The gauge's step as the window does it: a no-op once the sum has reached the total.
-  void ProgressStep(int amount);
+  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
 };

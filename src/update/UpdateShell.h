@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,37 +36,27 @@ struct OpenDialogRequest {
 
 enum class DialogOutcome { Chosen, Cancelled, NotCreated };
 
-// The window as the monitor and the procedures see it. The main window implements it; tests use a recording
-// shell that answers boxes and dialogs from a script.
-class ShellServices {
+// The window as the update and reset procedures see it beyond the link's shell: boxes, the file choice, the
+// settings and the notice strip. The main window implements it, the command line answers from its options,
+// and tests use a recording shell that answers from a script.
+class UpdateShell {
  public:
-  virtual ~ShellServices() = default;
+  virtual ~UpdateShell() = default;
 
-  // Log pane.
-  virtual void LogLine(const std::string& line) = 0;
-  virtual void ClearLog() = 0;
-  // Status bar panel 0.
-  virtual void SetStatusText(const std::string& text) = 0;
-  // Enables both toolbar buttons exactly when not busy and a controller is connected.
-  virtual void UpdateButtons(bool busy) = 0;
-  // The device poll timer.
-  virtual void SetPollTimerEnabled(bool enabled) = 0;
-  // Progress gauge and notices.
-  virtual void ProgressStart(int total, const std::string& statusText) = 0;
-  virtual void ProgressHide() = 0;
-  virtual void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) = 0;
   // A modal box, top-most, centred on the window; returns kBoxAnswerOk/Yes/No, or 0 when it could not show.
   virtual int MessageBox(int kind, const std::string& text) = 0;
   // The open-file dialog, centred on the window. On Chosen, `path` is the full path.
   virtual DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) = 0;
   // The settings file for one operation, or nullptr after an error box.
   virtual std::unique_ptr<SettingsStore> OpenSettings() = 0;
+  // A notice beside the toolbar, cleared after `clearAfterMs` (0: never), blinking every `blinkIntervalMs`.
+  virtual void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) = 0;
 };
 
-void SetShell(ShellServices* shell);
-ShellServices& Shell();
-bool ShellInstalled();
+// The shell in use; without one installed, a shell that shows nothing, answers no box (0), cancels the
+// dialog and has no settings file serves.
+void SetUpdateShell(UpdateShell* shell);
+UpdateShell& CurrentUpdateShell();
 
-// printf-style helpers over the installed shell; texts are cut at 999 bytes.
-void LogLine(const char* format, ...) VELT4ON_PRINTF(1, 2);
+// A printf-style box of the shell in use; texts are cut at 999 bytes.
 int MessageBoxFmt(int kind, const char* format, ...) VELT4ON_PRINTF(2, 3);
