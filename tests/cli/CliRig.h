@@ -10,35 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "ControllerRig.h"
 #include "cli/CliCommands.h"
 #include "cli/CliConsole.h"
 #include "lang/Language.h"
-#include "link/CommandExchange.h"
-#include "link/DeviceHandle.h"
-#include "link/DeviceMonitor.h"
-#include "sim/EmulatedController.h"
-#include "sim/SimTransport.h"
 #include "sim/UpdateFileBuilder.h"
-#include "update/UpdateFile.h"
 
-// velt4on-cli run in process against emulated controllers on the in-process bus, with a fake clock that its
-// sleeps move on (and every read moves by 1 ms, so reply time-outs end) and a console that records what it
-// printed and answers questions from a script. Files go to a directory of the test's own; texts are English.
-class CliRig {
+// velt4on-cli run in process against emulated controllers on the rig's bus, with a console that records what
+// it printed and answers questions from a script. Its clock is the rig's fake clock: every read moves it by
+// 1 ms (so reply time-outs end) and its sleeps move it on. The command installs its own shell and event loop
+// for each run. Texts are English.
+class CliRig : public ControllerRig {
  public:
   CliRig() {
-    ResetLinkState();
-    ResetMonitorState();
-    ResetUpdateState();
-    ResetDeviceHandleState();
     SetLanguageIndex(1);
-    SetHidTransport(&transport);
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory = std::filesystem::path(::testing::TempDir()) / "velt4on-cli" /
-                (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-
     console.out = [this](const std::string& text) { out += text; };
     console.err = [this](const std::string& text) { err += text; };
     console.readLine = [this] {
@@ -50,29 +35,8 @@ class CliRig {
       answers.pop_front();
       return answer;
     };
-    console.tickCount = [this] { return now++; };
-    console.sleep = [this](std::uint32_t milliseconds) { now += milliseconds; };
-  }
-  ~CliRig() {
-    SetHidTransport(nullptr);
-    ResetDeviceHandleState();
-    ResetUpdateState();
-    std::filesystem::remove_all(directory);
-  }
-  CliRig(const CliRig&) = delete;
-  CliRig& operator=(const CliRig&) = delete;
-
-  // A controller on the bus, at path "sim-<n>", in the order added.
-  EmulatedController& Add(ControllerConfig config) {
-    controllers.emplace_back(std::move(config), [this] { return now; });
-    transport.AddDevice({.path = "sim-" + std::to_string(controllers.size() - 1)}, controllers.back());
-    return controllers.back();
-  }
-
-  std::string Write(const std::string& name, const UpdateFileBuilder& file) {
-    const std::string path = (directory / name).string();
-    EXPECT_TRUE(file.WriteTo(path));
-    return path;
+    console.tickCount = [this] { return env.clock.Read(); };
+    console.sleep = [this](std::uint32_t milliseconds) { env.clock.now += milliseconds; };
   }
 
   int Run(const std::vector<std::string>& arguments) {
@@ -90,22 +54,14 @@ class CliRig {
     return document.object();
   }
 
-  std::uint32_t now = 5000;
-  SimTransport transport;
-  std::deque<EmulatedController> controllers;
   CliConsole console;
   std::string out;
   std::string err;
   std::deque<std::string> answers;
   int questions = 0;
-  std::filesystem::path directory;
 };
 
-// What the controller's flash must hold after an update from `file`: the image, the file's checksum, and the
-// 30 zero bytes that follow the file.
+// What the controller's flash must hold after an update from `file`.
 inline std::vector<std::uint8_t> FlashAfter(const UpdateFileBuilder& file) {
-  const std::vector<std::uint8_t> bytes = file.Build();
-  std::vector<std::uint8_t> flash(bytes.begin() + kUpdateHeaderSize, bytes.end());
-  flash.resize(flash.size() + kUpdateTrailingBytes, 0);
-  return flash;
+  return ExpectedFlash(file.Build());
 }

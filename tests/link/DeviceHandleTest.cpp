@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ControllerRig.h"
 #include "LinkTestEnvironment.h"
 #include "SimulatedLink.h"
 #include "link/DeviceHandle.h"
@@ -22,18 +24,11 @@ CommandPacket ReadInfoRequest() {
 // A bus of emulated devices built per test.
 class DeviceHandleTest : public testing::Test {
  protected:
-  ~DeviceHandleTest() override { SetHidTransport(nullptr); }
+  EmulatedController& Attach(SimDeviceSpec spec) { return rig.Add({}, std::move(spec)); }
 
-  EmulatedController& Attach(SimDeviceSpec spec) {
-    controllers.emplace_back(ControllerConfig{}, [this] { return env.clock.now; });
-    transport.AddDevice(std::move(spec), controllers.back());
-    return controllers.back();
-  }
-  void Install() { SetHidTransport(&transport); }
-
-  LinkTestEnvironment env;
-  SimTransport transport;
-  std::vector<EmulatedController> controllers;
+  ControllerRig rig;
+  SimTransport& transport = rig.transport;
+  std::deque<EmulatedController>& controllers = rig.controllers;
 };
 
 struct IdentityCase {
@@ -51,11 +46,9 @@ class ControllerIdentity : public DeviceHandleTest, public testing::WithParamInt
 
 TEST_P(ControllerIdentity, OpensTheFirstFullMatchAndClosesEveryOtherHandle) {
   const IdentityCase& c = GetParam();
-  controllers.reserve(c.devices.size());
   for (const SimDeviceSpec& spec : c.devices) {
     Attach(spec);
   }
-  Install();
 
   ASSERT_EQ(OpenDevice(), c.expected);
   EXPECT_EQ(DeviceHandleHeld(), c.expected == LinkOk);
@@ -117,7 +110,6 @@ class HidServiceFailure : public DeviceHandleTest, public testing::WithParamInte
 
 TEST_P(HidServiceFailure, IsReportedOnEveryAttemptUntilTheServiceComesUp) {
   Attach({.path = "a"});
-  Install();
   transport.initResult = GetParam();
 
   EXPECT_EQ(SendReport(ReadInfoRequest()), GetParam());
@@ -139,7 +131,6 @@ INSTANTIATE_TEST_SUITE_P(Codes, HidServiceFailure, testing::Values(LinkNoLibrary
 
 TEST_F(DeviceHandleTest, HeldHandleIsUsedWithoutSearchingAgain) {
   Attach({.path = "a"});
-  Install();
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(SendReport(ReadInfoRequest()), LinkOk);
   }
@@ -152,7 +143,6 @@ class FailedReport : public DeviceHandleTest, public testing::WithParamInterface
 
 TEST_P(FailedReport, DropsTheHandleAndTheNextReportReopens) {
   EmulatedController& controller = Attach({.path = "a"});
-  Install();
   controller.InjectFault(1, GetParam());
 
   const LinkResult sent = SendReport(ReadInfoRequest());
@@ -178,7 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedReport,
 
 TEST_F(DeviceHandleTest, UnpluggedControllerFailsThenIsMissingUntilPluggedAgain) {
   EmulatedController& controller = Attach({.path = "a"});
-  Install();
   ASSERT_EQ(OpenDevice(), LinkOk);
 
   controller.Unplug();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkTestEnvironment.h"
+#include "ControllerRig.h"
 #include "lang/Language.h"
 #include "link/CommandExchange.h"
 #include "link/DeviceHandle.h"
@@ -38,20 +38,16 @@ ControllerConfig LoaderConfig() {
 
 class DeviceMonitorTest : public testing::Test {
  protected:
-  LinkTestEnvironment env;
-  SimTransport transport;
-
   void SetUp() override {
     env.runPollTimer = false;  // the tests drive the poll timer's ticks themselves
-    SetHidTransport(&transport);
     env.shell.log = {"a line written before"};
   }
 
-  EmulatedController Attach(const ControllerConfig& config) {
-    EmulatedController controller(config, [this] { return env.clock.now; });
-    transport.AddDevice(SimDeviceSpec{"/dev/hidraw0"}, controller);
-    return controller;
-  }
+  EmulatedController& Attach(const ControllerConfig& config) { return rig.Add(config, {"/dev/hidraw0"}); }
+
+  ControllerRig rig;
+  LinkTestEnvironment& env = rig.env;
+  SimTransport& transport = rig.transport;
 };
 
 TEST_F(DeviceMonitorTest, BannersHaveTheirFixedWidths) {
@@ -110,7 +106,7 @@ TEST_F(DeviceMonitorTest, LaterPollsCycleTheDots) {
 }
 
 TEST_F(DeviceMonitorTest, UnplugAppendsTheDisconnectBannerAndDisablesTheButtons) {
-  EmulatedController controller = Attach(LoaderConfig());
+  EmulatedController& controller = Attach(LoaderConfig());
   SetLanguageIndex(1);
   PollDevice();
   controller.Unplug();
@@ -134,7 +130,7 @@ TEST_F(DeviceMonitorTest, UnplugAppendsTheDisconnectBannerAndDisablesTheButtons)
 }
 
 TEST_F(DeviceMonitorTest, ClearedFlagWithTheControllerGoneGivesNoDisconnectBanner) {
-  EmulatedController controller = Attach(LoaderConfig());
+  EmulatedController& controller = Attach(LoaderConfig());
   PollDevice();
   SetDeviceConnected(false);
   controller.Unplug();
@@ -179,7 +175,7 @@ TEST_F(DeviceMonitorTest, IdentityLinesPrintVersionsWithTwoDecimalsAndSerialsInF
 }
 
 TEST_F(DeviceMonitorTest, AcceptedReplyWithoutDataAnnouncesAnEmptyRecord) {
-  EmulatedController controller = Attach(LoaderConfig());
+  EmulatedController& controller = Attach(LoaderConfig());
   controller.InjectFault(1, ReportFault::StatusDone);
   SetLanguageIndex(1);
   EXPECT_EQ(PollDevice(), LinkOk);
@@ -198,7 +194,7 @@ TEST_F(DeviceMonitorTest, NamesShowEightBitTextWithoutBreakingTheLine) {
 }
 
 TEST_F(DeviceMonitorTest, CommandsHoldThePollOffForTenTicks) {
-  EmulatedController controller = Attach(LoaderConfig());
+  EmulatedController& controller = Attach(LoaderConfig());
   PollDevice();
   controller.ClearReceivedReports();
   DeviceInfo record;
@@ -216,7 +212,7 @@ TEST_F(DeviceMonitorTest, CommandsHoldThePollOffForTenTicks) {
 }
 
 TEST_F(DeviceMonitorTest, APollNeverStartsInsideAnother) {
-  EmulatedController controller = Attach(LoaderConfig());
+  EmulatedController& controller = Attach(LoaderConfig());
   env.runPollTimer = true;
   env.shell.pollTimerEnabled = true;
   // The first receive fails, which processes events with the poll timer long overdue.
@@ -236,7 +232,7 @@ TEST_F(DeviceMonitorTest, DeniedNodeNamesTheRuleInTheStatusBarAndLogsItOncePerAt
   const std::string deniedRu = "Нет прав на доступ к контроллеру: установите правило udev 70-velt4on.rules";
   const std::string deniedEn =
       "No permission to access the controller: install the udev rule 70-velt4on.rules";
-  EmulatedController controller = Attach(LoaderConfig());
+  EmulatedController& controller = Attach(LoaderConfig());
   transport.Device(0).openDenied = true;
 
   for (const auto& [language, expected] :
@@ -266,7 +262,7 @@ TEST_F(DeviceMonitorTest, DeniedNodeNamesTheRuleInTheStatusBarAndLogsItOncePerAt
 }
 
 TEST_F(DeviceMonitorTest, ConnectedControllerRepluggedWithADeniedNodeIsAnnouncedGoneThenExplained) {
-  EmulatedController controller = Attach(LoaderConfig());
+  EmulatedController& controller = Attach(LoaderConfig());
   SetLanguageIndex(1);
   ASSERT_EQ(PollDevice(), LinkOk);
   controller.Unplug();

@@ -2,29 +2,14 @@
 
 #include <ostream>
 
-#include "LinkTestEnvironment.h"
-#include "link/DeviceHandle.h"
+#include "ControllerRig.h"
 #include "sim/EmulatedController.h"
-#include "sim/SimTransport.h"
 
-// The link wired to one emulated controller on the in-process bus, with the fake host of LinkTestEnvironment.
-// The controller reads the fake clock without moving it; only the link's own tick reads move it.
-struct SimulatedLink {
-  explicit SimulatedLink(ControllerConfig config = {})
-      : controller(std::move(config), [this] { return env.clock.now; }) {
-    transport.AddDevice({.path = "sim-0"}, controller);
-    SetHidTransport(&transport);
-  }
-  ~SimulatedLink() {
-    // Drop the link's handle while the transport still exists.
-    SetHidTransport(nullptr);
-  }
-  SimulatedLink(const SimulatedLink&) = delete;
-  SimulatedLink& operator=(const SimulatedLink&) = delete;
+// The link wired to one emulated controller, at "sim-0" on the rig's bus.
+struct SimulatedLink : ControllerRig {
+  explicit SimulatedLink(ControllerConfig config = {}) : controller(Add(std::move(config))) {}
 
-  LinkTestEnvironment env;
-  SimTransport transport;
-  EmulatedController controller;
+  EmulatedController& controller;
 };
 
 inline ControllerConfig LoaderConfig() {

@@ -5,6 +5,7 @@
 #include "link/DeviceHandle.h"
 #include "link/DeviceMonitor.h"
 #include "link/LinkHooks.h"
+#include "update/UpdateFile.h"
 
 namespace {
 constexpr std::uint32_t kPollInterval = 200;
@@ -14,6 +15,7 @@ LinkTestEnvironment::LinkTestEnvironment() {
   ResetLinkState();
   ResetMonitorState();
   ResetDeviceHandleState();
+  ResetUpdateState();
   SetLanguageIndex(0);
   shell.deviceConnected = &DeviceConnected;
   SetLinkShell(&shell);
@@ -35,6 +37,7 @@ LinkTestEnvironment::~LinkTestEnvironment() {
   ResetDeviceHandleState();
   ResetLinkState();
   ResetMonitorState();
+  ResetUpdateState();
   SetLanguageIndex(0);
 }
 

@@ -18,9 +18,9 @@ struct FakeClock {
   }
 };
 
-// Installs a recording shell and fake host hooks for the link, and resets every piece of link, monitor and
-// language state; the destructor undoes it all. The fake event loop runs the device poll timer by the fake
-// clock (every 200 ms while the shell has it enabled) and calls `onEvents` on every pass.
+// Installs a recording shell and fake host hooks for the link, and resets every piece of link, monitor,
+// update and language state; the destructor undoes it all. The fake event loop runs the device poll timer by
+// the fake clock (every 200 ms while the shell has it enabled) and calls `onEvents` on every pass.
 class LinkTestEnvironment {
  public:
   LinkTestEnvironment();

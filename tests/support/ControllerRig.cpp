@@ -1,0 +1,61 @@
+#include "ControllerRig.h"
+
+#include <gtest/gtest.h>
+
+#include "link/DeviceHandle.h"
+#include "update/UpdateFile.h"
+
+namespace {
+
+std::filesystem::path TestDirectory() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+  return std::filesystem::path(::testing::TempDir()) / "velt4on-rig" / name;
+}
+
+}  // namespace
+
+ControllerRig::ControllerRig() : directory(TestDirectory()) {
+  SetHidTransport(&transport);
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory);
+}
+
+ControllerRig::~ControllerRig() {
+  // Drop the link's handle while the bus still exists.
+  SetHidTransport(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+}
+
+EmulatedController& ControllerRig::Add(ControllerConfig config, SimDeviceSpec spec) {
+  if (spec.path.empty()) {
+    spec.path = "sim-" + std::to_string(controllers.size());
+  }
+  controllers.emplace_back(std::move(config), [this] { return env.clock.now; });
+  transport.AddDevice(std::move(spec), controllers.back());
+  return controllers.back();
+}
+
+std::string ControllerRig::Write(const std::string& name, const UpdateFileBuilder& file) {
+  const std::string path = (directory / name).string();
+  EXPECT_TRUE(file.WriteTo(path)) << path;
+  return path;
+}
+
+std::vector<CommandPacket> ImageWrites(EmulatedController& controller) {
+  std::vector<CommandPacket> writes;
+  for (const CommandPacket& report : controller.ReceivedReports()) {
+    if (report[kPacketCommand] == (CommandWriteImage | kWriteFlag)) {
+      writes.push_back(report);
+    }
+  }
+  return writes;
+}
+
+std::vector<std::uint8_t> ExpectedFlash(const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> flash(file.begin() + kUpdateHeaderSize, file.end());
+  flash.resize(flash.size() + kUpdateTrailingBytes, 0);
+  return flash;
+}

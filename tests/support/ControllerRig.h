@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LinkTestEnvironment.h"
+#include "link/CommandPacket.h"
+#include "sim/EmulatedController.h"
+#include "sim/SimTransport.h"
+#include "sim/UpdateFileBuilder.h"
+
+// The program's core against emulated controllers on the in-process bus: the fake host of
+// LinkTestEnvironment (recording shell, fake clock and event loop, every piece of program state reset), the
+// bus installed as the link's transport, its controllers, and a directory of the test's own for files. The
+// controllers read the fake clock without moving it; only the link's own tick reads move it.
+class ControllerRig {
+ public:
+  ControllerRig();
+  ~ControllerRig();
+  ControllerRig(const ControllerRig&) = delete;
+  ControllerRig& operator=(const ControllerRig&) = delete;
+
+  // A controller on the bus at spec.path, "sim-<n>" in the order added when the path is empty.
+  EmulatedController& Add(ControllerConfig config, SimDeviceSpec spec = {});
+
+  // A file of the test's directory, written from `file`; returns its path.
+  std::string Write(const std::string& name, const UpdateFileBuilder& file);
+
+  LinkTestEnvironment env;
+  SimTransport transport;
+  std::deque<EmulatedController> controllers;  // in the order added; references stay valid
+  // Made afresh for the test (named after it) and removed with the rig.
+  std::filesystem::path directory;
+};
+
+// The image writes that reached `controller`, in order.
+std::vector<CommandPacket> ImageWrites(EmulatedController& controller);
+
+// What a controller's flash must hold after an update from a file of these bytes: the image, the file's
+// checksum, and the 30 zero bytes that follow the file.
+std::vector<std::uint8_t> ExpectedFlash(const std::vector<std::uint8_t>& file);
