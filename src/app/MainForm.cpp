@@ -12,7 +12,7 @@
 #include "app/LanguageSwitch.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
-#include "app/ProgressAndNotices.h"
+#include "app/ProgressStrip.h"
 #include "app/QtTranslations.h"
 #include "app/SettingsFile.h"
 #include "app/WindowLinkHooks.h"
@@ -181,14 +181,6 @@ void TMainForm::TimerOnShowTimer() {
   CentreOpenDialog();
 }
 
-void TMainForm::UniversalTimerTimer() {
-  ::UniversalTimerTimer();
-}
-
-void TMainForm::TimerFlashTimer() {
-  ::TimerFlashTimer();
-}
-
 void TMainForm::LogLine(const std::string& line) {
   Memo->appendPlainText(QString::fromUtf8(CutUtf8(line, kMaxFormattedText)));
 }
@@ -214,15 +206,15 @@ void TMainForm::SetPollTimerEnabled(bool enabled) {
 }
 
 void TMainForm::ProgressStart(int total, const std::string& statusText) {
-  ProgressStartText(total, statusText);
+  progressStrip_->ProgressStart(total, statusText);
 }
 
 void TMainForm::ProgressHide() {
-  ::ProgressHide();
+  progressStrip_->ProgressHide();
 }
 
 void TMainForm::ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) {
-  ShowNoticeText(clearAfterMs, blinkIntervalMs, text);
+  progressStrip_->ShowNotice(clearAfterMs, blinkIntervalMs, text);
 }
 
 int TMainForm::MessageBox(int kind, const std::string& text) {

@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "app/MainForm.h"
-#include "app/ProgressAndNotices.h"
+#include "app/ProgressStrip.h"
 
 void WaitForEvents(std::uint32_t maxMilliseconds) {
   // The deadline is itself an event, so the blocking wait below ends by then at the latest.
@@ -28,6 +28,6 @@ LinkHooks WindowLinkHooks(TMainForm& form) {
   hooks.tickCount = &SteadyTickCount;
   hooks.logLine = [&form](const std::string& line) { form.LogLine(line); };
   hooks.exchangeLogEnabled = [&form] { return form.MenuItemLog->isChecked(); };
-  hooks.progressStep = [](int amount) { ProgressStep(amount); };
+  hooks.progressStep = [&form](int amount) { form.Progress().ProgressStep(amount); };
   return hooks;
 }
