@@ -53,8 +53,8 @@ class ProgressStrip {
   QTimer& flashTimer_;
   ProgressStripHost host_;
 
-  std::string
-      savedStatusText_;  // the text of the last ProgressStart, restored when a step finds the gauge hidden
+  // The text of the last ProgressStart, restored when a step finds the gauge hidden.
+  std::string savedStatusText_;
   int progressSum_ = 0;
   int maximum_ = 0;  // the total of the last ProgressStart
   std::function<void()> armedCallback_;
