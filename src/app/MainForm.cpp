@@ -12,7 +12,7 @@
 #include "app/LanguageSwitch.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
-#include "app/ProgressAndNotices.h"
+#include "app/ProgressStrip.h"
 #include "app/QtTranslations.h"
 #include "app/SettingsFile.h"
 #include "app/WindowLinkHooks.h"
@@ -185,14 +185,6 @@ void TMainForm::TimerOnShowTimer() {
   CentreOpenDialog();
 }
 
-void TMainForm::UniversalTimerTimer() {
-  ::UniversalTimerTimer();
-}
-
-void TMainForm::TimerFlashTimer() {
-  ::TimerFlashTimer();
-}
-
 void TMainForm::LogLine(const std::string& line) {
   Memo->appendPlainText(QString::fromUtf8(CutUtf8(line, kMaxFormattedText)));
 }
@@ -222,19 +214,19 @@ void TMainForm::SetPollTimerEnabled(bool enabled) {
 }
 
 void TMainForm::ProgressStart(int total, const std::string& statusText) {
-  ProgressStartText(total, statusText);
+  progressStrip_->ProgressStart(total, statusText);
 }
 
 void TMainForm::ProgressStep(int amount) {
-  ::ProgressStep(amount);
+  progressStrip_->ProgressStep(amount);
 }
 
 void TMainForm::ProgressHide() {
-  ::ProgressHide();
+  progressStrip_->ProgressHide();
 }
 
 void TMainForm::ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) {
-  ShowNoticeText(clearAfterMs, blinkIntervalMs, text);
+  progressStrip_->ShowNotice(clearAfterMs, blinkIntervalMs, text);
 }
 
 int TMainForm::MessageBox(int kind, const std::string& text) {

@@ -22,6 +22,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class Panel;
+class ProgressStrip;
 class TabSheet;
 
 // The program's one window. Its components carry the names (objectName) by which the settings, the
@@ -81,10 +82,10 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   void SpeedButtonLanguageMakerxClick();
   void TimerQORNOVRATOUCHTestTimer();
   void TimerOnShowTimer();
-  void UniversalTimerTimer();
-  void TimerFlashTimer();
 
   void ShowDebugItems(bool visible);
+  // The toolbar strip with its gauge and notices.
+  ProgressStrip& Progress() { return *progressStrip_; }
   // True while a toolbar procedure runs: no second one may start, and the buttons stay disabled.
   bool ToolbarProcedureRunning() const { return toolbarProcedureRunning_; }
 
@@ -126,6 +127,7 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   void CreateTimers();
   void RunToolbarProcedure(const std::function<void()>& procedure, const BilingualText& closeNotice);
 
+  std::unique_ptr<ProgressStrip> progressStrip_;
   bool toolbarProcedureRunning_ = false;
   // What the status bar says when a close has to wait for the running procedure.
   const BilingualText* closeNotice_ = nullptr;

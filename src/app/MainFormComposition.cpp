@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QIcon>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "app/ProgressStrip.h"
 #include "lang/form/FormWidgets.h"
 #include "lang/form/Hints.h"
 
@@ -71,6 +73,11 @@ void TMainForm::CreateComponents() {
   CreateMenus();
   CreateToolBar();
   CreateMainPanel();
+  progressStrip_ = std::make_unique<ProgressStrip>(
+      *PanelMenu, *CGaugeProgressProcent, *UniversalTimer, *TimerFlash,
+      ProgressStripHost{.setStatusText = [this](const std::string& text) { SetStatusText(text); },
+                        .toolBarWidth = [this] { return MainToolBar->width(); },
+                        .processEvents = [] { QCoreApplication::processEvents(); }});
 
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
@@ -232,6 +239,6 @@ void TMainForm::CreateTimers() {
   TimerOnShow->setTimerType(Qt::PreciseTimer);
   connect(TimerQORNOVRATOUCHTest, &QTimer::timeout, this, [this] { TimerQORNOVRATOUCHTestTimer(); });
   connect(TimerOnShow, &QTimer::timeout, this, [this] { TimerOnShowTimer(); });
-  connect(UniversalTimer, &QTimer::timeout, this, [this] { UniversalTimerTimer(); });
-  connect(TimerFlash, &QTimer::timeout, this, [this] { TimerFlashTimer(); });
+  connect(UniversalTimer, &QTimer::timeout, this, [this] { progressStrip_->UniversalTimerTimer(); });
+  connect(TimerFlash, &QTimer::timeout, this, [this] { progressStrip_->TimerFlashTimer(); });
 }

@@ -9,6 +9,10 @@ namespace {
 using Waits = WindowTest;
 
 TEST_F(Waits, PumpDelayOfZeroReturnsAtOnceWithoutHandlingEvents) {
+  // A tick that stands still: the steady clock could pass a millisecond between the two reads.
+  LinkHooks hooks = CurrentLinkHooks();
+  hooks.tickCount = [] { return 7000u; };
+  SetLinkHooks(hooks);
   bool handled = false;
   QObject receiver;  // takes the pending call with it when the test ends
   QTimer::singleShot(0, &receiver, [&] { handled = true; });

@@ -145,7 +145,6 @@ class ProgramRun : public testing::Test {
     ResetLinkState();
     ResetMonitorState();
     ResetDeviceHandleState();
-    ResetProgressState();
     SetLanguageIndex(0);
     QApplication::instance()->installEventFilter(&shows);
   }

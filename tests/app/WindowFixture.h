@@ -15,7 +15,6 @@
 
 #include "app/MainForm.h"
 #include "app/OpenDialog.h"
-#include "app/ProgressAndNotices.h"
 #include "app/SettingsLocation.h"
 #include "lang/Language.h"
 #include "link/CommandExchange.h"
@@ -33,7 +32,6 @@ class WindowTest : public testing::Test {
     ResetLinkState();
     ResetMonitorState();
     ResetDeviceHandleState();
-    ResetProgressState();
     SetLanguageIndex(0);
     BeforeWindow();
     form = std::make_unique<TMainForm>();
@@ -50,7 +48,6 @@ class WindowTest : public testing::Test {
     ResetDeviceHandleState();
     ResetLinkState();
     ResetMonitorState();
-    ResetProgressState();
     SetLanguageIndex(0);
   }
 

@@ -269,6 +269,8 @@ TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced
   EXPECT_TRUE(chooser.Answered());
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
   EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
+  // Every block written reached the gauge, which a poll may have hidden since but leaves full.
+  EXPECT_EQ(form_->CGaugeProgressProcent->value(), form_->CGaugeProgressProcent->maximum());
   // The refused hand-over was followed through the loader, which the monitor announced before the transfer.
   EXPECT_THAT(Log(), HasSubstr("Controller          \"QOR-NOVRA-BOOT\""));
   EXPECT_TRUE(ButtonsEnabled());
