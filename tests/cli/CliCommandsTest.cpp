@@ -220,57 +220,59 @@ TEST(CliUpdate, SameVersionIsAskedOnATerminalAndRefusedWithoutOne) {
   }
 }
 
-// Each way an update is refused or fails, with the exit code a script sees and nothing written.
-struct FailureCase {
+// Each way an update is refused or fails ends with the exit code a script sees and the reason in the JSON.
+void ExpectUpdateFails(CliRig& rig, const UpdateFileBuilder& file, int expected, const char* message) {
+  EXPECT_EQ(rig.Run({"update", rig.Write("f.LDR", file), "--json"}), expected);
+  EXPECT_NE(rig.Json()["error"].toString().toStdString().find(message), std::string::npos) << rig.out;
+}
+
+// A file that is not for the attached controller is turned away with nothing written.
+struct RejectedFileCase {
   const char* name;
+  void (*spoil)(UpdateFileBuilder& file);
   int expected;
   const char* message;
 };
 
-void PrintTo(const FailureCase& testCase, std::ostream* out) {
+void PrintTo(const RejectedFileCase& testCase, std::ostream* out) {
   *out << testCase.name;
 }
 
-class CliUpdateFailures : public ::testing::TestWithParam<FailureCase> {};
+class CliUpdateRejectedFile : public ::testing::TestWithParam<RejectedFileCase> {};
 
-TEST_P(CliUpdateFailures, EndWithTheirExitCode) {
+TEST_P(CliUpdateRejectedFile, EndsWithItsExitCodeAndNothingWritten) {
   CliRig rig;
-  const std::string name = GetParam().name;
+  EmulatedController& controller = rig.Add(WithSerial(100200, ControllerMode::Loader));
   UpdateFileBuilder file = NewerFile();
-  if (name == "OtherDeviceCode") {
-    file.deviceCode = 8;
-  } else if (name == "OtherType") {
-    file.deviceType = 3;
-  } else if (name == "OtherSerial") {
-    file.serialNumber = 1;
-  } else if (name == "BrokenChecksum") {
-    file.breakChecksum = true;
-  }
-  EmulatedController* controller = nullptr;
-  if (name != "NoController") {
-    controller = &rig.Add(WithSerial(100200, ControllerMode::Loader));
-  }
-  if (name == "RefusedBlock") {
-    controller->InjectFault(5, ReportFault::StatusResultError);
-  }
-  EXPECT_EQ(rig.Run({"update", rig.Write("f.LDR", file), "--json"}), GetParam().expected);
-  EXPECT_NE(rig.Json()["error"].toString().toStdString().find(GetParam().message), std::string::npos)
-      << rig.out;
-  if (controller != nullptr && name != "RefusedBlock") {
-    EXPECT_TRUE(controller->FlashImage().empty());
-  }
+  GetParam().spoil(file);
+  ExpectUpdateFails(rig, file, GetParam().expected, GetParam().message);
+  EXPECT_TRUE(controller.FlashImage().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, CliUpdateFailures,
-    ::testing::Values(FailureCase{"NoController", kExitNoController, "Controller is disconnected"},
-                      FailureCase{"BrokenChecksum", kExitFileRejected, "Error in file"},
-                      FailureCase{"OtherSerial", kExitFileRejected, "No update for this serial number"},
-                      FailureCase{"OtherDeviceCode", kExitNotForController, "not for this device"},
-                      FailureCase{"OtherType", kExitNotForController, "not for this type of device"},
-                      FailureCase{"RefusedBlock", kExitTransferFailed,
-                                  "Failed to update the firmware: Failed result"}),
+    Cli, CliUpdateRejectedFile,
+    ::testing::Values(RejectedFileCase{"BrokenChecksum",
+                                       [](UpdateFileBuilder& file) { file.breakChecksum = true; },
+                                       kExitFileRejected, "Error in file"},
+                      RejectedFileCase{"OtherSerial", [](UpdateFileBuilder& file) { file.serialNumber = 1; },
+                                       kExitFileRejected, "No update for this serial number"},
+                      RejectedFileCase{"OtherDeviceCode",
+                                       [](UpdateFileBuilder& file) { file.deviceCode = 8; },
+                                       kExitNotForController, "not for this device"},
+                      RejectedFileCase{"OtherType", [](UpdateFileBuilder& file) { file.deviceType = 3; },
+                                       kExitNotForController, "not for this type of device"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(CliUpdateFailure, NoController) {
+  CliRig rig;
+  ExpectUpdateFails(rig, NewerFile(), kExitNoController, "Controller is disconnected");
+}
+
+TEST(CliUpdateFailure, RefusedBlock) {
+  CliRig rig;
+  rig.Add(WithSerial(100200, ControllerMode::Loader)).InjectFault(5, ReportFault::StatusResultError);
+  ExpectUpdateFails(rig, NewerFile(), kExitTransferFailed, "Failed to update the firmware: Failed result");
+}
 
 TEST(CliUpdate, TheSerialNumberChoosesAmongSeveralControllers) {
   CliRig rig;

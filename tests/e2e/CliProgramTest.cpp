@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Every fault velt4on-sim can put on an image write, on a middle block: the update either ends confirmed with
-// the flash exact, or fails with exit 6 or 7; a refusal is an answer and always fails.
+// the flash exact, or fails with exit 6 or 7.
 struct FaultCase {
   const char* name;
   const char* fault;
@@ -130,27 +130,33 @@ void PrintTo(const FaultCase& testCase, std::ostream* out) {
   *out << testCase.name;
 }
 
-class CliUnderFaults : public ::testing::TestWithParam<FaultCase> {};
+class CliUnderFaults : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  // Updates to version 2.03 with the case's fault; exit 0 must come with the flash exact and the update
+  // confirmed.
+  void UpdateUnderTheFault() {
+    TempDir dir;
+    const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 500);
+    ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+    const CliRun run = RunCliUnderSim(
+        {"--mode", "loader", "--boot-after-ms", "1000", "--restart-ms", "300", "--fault", GetParam().fault},
+        {"update", dir.File("new.LDR"), "--json"});
+    ASSERT_FALSE(run.record.empty());
+    const bool flashExact = run.record.back() == FlashLine(file);
+    if (run.exitCode == kExitDone) {
+      EXPECT_TRUE(flashExact) << run.out;
+      EXPECT_TRUE(Json(run)["confirmed"].toBool());
+    } else {
+      EXPECT_TRUE(run.exitCode == kExitTransferFailed || run.exitCode == kExitNotConfirmed) << run.exitCode;
+    }
+    exitCode = run.exitCode;
+  }
+
+  int exitCode = -1;
+};
 
 TEST_P(CliUnderFaults, ExitZeroOnlyWithTheFlashExact) {
-  TempDir dir;
-  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 500);
-  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
-  const CliRun run = RunCliUnderSim(
-      {"--mode", "loader", "--boot-after-ms", "1000", "--restart-ms", "300", "--fault", GetParam().fault},
-      {"update", dir.File("new.LDR"), "--json"});
-  ASSERT_FALSE(run.record.empty());
-  const bool flashExact = run.record.back() == FlashLine(file);
-  if (run.exitCode == kExitDone) {
-    EXPECT_TRUE(flashExact) << run.out;
-    EXPECT_TRUE(Json(run)["confirmed"].toBool());
-  } else {
-    EXPECT_TRUE(run.exitCode == kExitTransferFailed || run.exitCode == kExitNotConfirmed) << run.exitCode;
-  }
-  const std::string fault = GetParam().fault;
-  if (fault.rfind("refuse", 0) == 0 || fault.rfind("fail@", 0) == 0) {
-    EXPECT_EQ(run.exitCode, kExitTransferFailed);
-  }
+  UpdateUnderTheFault();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,10 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"LoseReply", "lose-reply@5"}, FaultCase{"DropWrite", "drop-write@5"},
                       FaultCase{"BadCrc", "bad-crc@5"}, FaultCase{"LongReply", "long-reply@5"},
                       FaultCase{"WrongOffset", "wrong-offset@5"}, FaultCase{"WrongEcho", "wrong-echo@5"},
-                      FaultCase{"Refuse", "refuse@5"}, FaultCase{"Fail", "fail@5"},
                       FaultCase{"WrongReportId", "wrong-report-id@5"}, FaultCase{"SendFails", "send-fails@5"},
                       FaultCase{"GetFails", "get-fails@5"}, FaultCase{"Unplug", "unplug@5:300"},
                       FaultCase{"UnplugAfter", "unplug-after@5:300"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A refusal is an answer: the update always fails with exit 6.
+class CliUnderRefusals : public CliUnderFaults {};
+
+TEST_P(CliUnderRefusals, ExitSix) {
+  ASSERT_NO_FATAL_FAILURE(UpdateUnderTheFault());
+  EXPECT_EQ(exitCode, kExitTransferFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliUnderRefusals,
+                         ::testing::Values(FaultCase{"Refuse", "refuse@5"}, FaultCase{"Fail", "fail@5"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -185,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidCase{"TimeOnAnotherKind", {"--fault", "refuse@3:100", "--", "p"}, "write number"},
                     InvalidCase{"TwoFaultsOnOneWrite",
                                 {"--fault", "refuse@3", "--fault", "fail@3", "--", "p"},
-                                "already has a fault"}));
+                                "already has a fault"}),
+    testing::PrintToStringParamName());
 
 }  // namespace

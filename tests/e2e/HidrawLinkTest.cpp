@@ -216,7 +216,8 @@ TEST_F(HidrawLink, FindsNothingOnAnEmptyBus) {
 // absent controller.
 TEST_F(HidrawLink, ReportsANodeThisUserMayNotOpen) {
 #ifdef VELT4ON_REAL_USB_NODE
-  GTEST_SKIP() << "a real node's permissions come from udev: the guest's udev rule tests cover a refused node";
+  GTEST_SKIP()
+      << "a real node's permissions come from udev: the guest's udev rule tests cover a refused node";
 #endif
   if (!UnderSim()) {
     TempDir dir;
@@ -264,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Strings, HidrawOtherStrings,
                                          OtherStrings{"LongerProduct", {"--product", "VELT4ON2"}},
                                          // A Cyrillic capital O: narrowed to '?', it can never match.
                                          OtherStrings{"ProductWithAWideCharacter",
-                                                      {"--product", "VELT4\xD0\x9EN"}}));
+                                                      {"--product", "VELT4\xD0\x9EN"}}),
+                         testing::PrintToStringParamName());
 
 }  // namespace

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OptionCase{"Version", "--version",
                                std::string("velt4on-update ") + VELT4ON_VERSION + "\n"},
                     OptionCase{"Help", "--help", "Usage: velt4on-update [--help | --version]\n"},
-                    OptionCase{"ShortHelp", "-h", "Usage: velt4on-update [--help | --version]\n"}));
+                    OptionCase{"ShortHelp", "-h", "Usage: velt4on-update [--help | --version]\n"}),
+    testing::PrintToStringParamName());
 
 }  // namespace

@@ -353,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--handover", "refuse", "--restart-ms", "1500", "--fault", "lose-reply@4", "--fault",
                          "bad-crc@9", "--fault", "unplug@20:300"},
                         // Two blocks again, and the transfer again from offset 0 after the unplug.
-                        34 + 2 + 10}));
+                        34 + 2 + 10}),
+    testing::PrintToStringParamName());
 
 TEST_F(WindowOverHidraw, ResetRestartsTheControllerAndTheMonitorSeesItGoAndReturn) {
   if (!UnderSim()) {

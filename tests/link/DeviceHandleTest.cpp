@@ -31,80 +31,105 @@ class DeviceHandleTest : public testing::Test {
   std::deque<EmulatedController>& controllers = rig.controllers;
 };
 
-struct IdentityCase {
-  const char* name;
-  std::vector<SimDeviceSpec> devices;
-  LinkResult expected;
-  int used;  // index of the device that takes the reports, -1 for none
+// A bus of the devices a case lists.
+class ListedBus : public DeviceHandleTest {
+ protected:
+  void AttachAll(const std::vector<SimDeviceSpec>& devices) {
+    for (const SimDeviceSpec& spec : devices) {
+      Attach(spec);
+    }
+  }
 };
 
-void PrintTo(const IdentityCase& c, std::ostream* out) {
+// A bus on which the controller is found: the first full match is opened, every other handle closed.
+struct MatchCase {
+  const char* name;
+  std::vector<SimDeviceSpec> devices;
+  std::size_t used;  // index of the device that takes the reports
+};
+
+void PrintTo(const MatchCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ControllerIdentity : public DeviceHandleTest, public testing::WithParamInterface<IdentityCase> {};
+class ControllerFound : public ListedBus, public testing::WithParamInterface<MatchCase> {};
 
-TEST_P(ControllerIdentity, OpensTheFirstFullMatchAndClosesEveryOtherHandle) {
-  const IdentityCase& c = GetParam();
-  for (const SimDeviceSpec& spec : c.devices) {
-    Attach(spec);
-  }
+TEST_P(ControllerFound, OpensTheFirstFullMatchAndClosesEveryOtherHandle) {
+  const MatchCase& c = GetParam();
+  AttachAll(c.devices);
 
-  ASSERT_EQ(OpenDevice(), c.expected);
-  EXPECT_EQ(DeviceHandleHeld(), c.expected == LinkOk);
-  EXPECT_EQ(transport.OpenHandleCount(), c.expected == LinkOk ? 1u : 0u);
+  ASSERT_EQ(OpenDevice(), LinkOk);
+  EXPECT_TRUE(DeviceHandleHeld());
+  EXPECT_EQ(transport.OpenHandleCount(), 1u);
   EXPECT_EQ(transport.unknownHandleUses, 0);
-  if (c.used < 0) {
-    return;
-  }
   ASSERT_EQ(SendReport(ReadInfoRequest()), LinkOk);
   for (std::size_t i = 0; i < controllers.size(); ++i) {
-    EXPECT_EQ(controllers[i].ReceivedReports().size(), static_cast<int>(i) == c.used ? 1u : 0u)
-        << "device " << i;
+    EXPECT_EQ(controllers[i].ReceivedReports().size(), i == c.used ? 1u : 0u) << "device " << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Matching, ControllerIdentity,
+    Matching, ControllerFound,
     testing::Values(
-        IdentityCase{"NoDevice", {}, LinkDisconnected, -1},
-        IdentityCase{"TwoControllersFirstWins", {{.path = "a"}, {.path = "b"}}, LinkOk, 0},
-        IdentityCase{
-            "ManufacturerInOtherCase", {{.path = "a", .manufacturer = u"qor"}}, LinkDisconnected, -1},
-        IdentityCase{"ProductInOtherCase", {{.path = "a", .product = u"Velt4on"}}, LinkDisconnected, -1},
-        IdentityCase{"OtherCaseThenMatch", {{.path = "a", .manufacturer = u"Qor"}, {.path = "b"}}, LinkOk, 1},
-        IdentityCase{"ProductPrefixOnly", {{.path = "a", .product = u"VELT4ON2"}}, LinkDisconnected, -1},
-        IdentityCase{"StringEndsAtItsTerminator",
-                     {{.path = "a", .product = std::u16string(u"VELT4ON\0x", 9)}},
-                     LinkOk,
-                     0},
+        MatchCase{"TwoControllersFirstWins", {{.path = "a"}, {.path = "b"}}, 0},
+        MatchCase{"OtherCaseThenMatch", {{.path = "a", .manufacturer = u"Qor"}, {.path = "b"}}, 1},
+        MatchCase{
+            "StringEndsAtItsTerminator", {{.path = "a", .product = std::u16string(u"VELT4ON\0x", 9)}}, 0},
+        MatchCase{"UnreadableThenMatch", {{.path = "a", .productFails = true}, {.path = "b"}}, 1},
+        MatchCase{"MatchThenUnreadable", {{.path = "a"}, {.path = "b", .manufacturerFails = true}}, 0},
+        MatchCase{"CannotOpenIsSkipped", {{.path = "a", .openFails = true}, {.path = "b"}}, 1},
+        MatchCase{"DeniedThenMatch", {{.path = "a", .openDenied = true}, {.path = "b"}}, 1}),
+    testing::PrintToStringParamName());
+
+// A bus without the controller: the search fails with its reason and leaves no handle open.
+struct NoMatchCase {
+  const char* name;
+  std::vector<SimDeviceSpec> devices;
+  LinkResult expected;
+};
+
+void PrintTo(const NoMatchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ControllerNotFound : public ListedBus, public testing::WithParamInterface<NoMatchCase> {};
+
+TEST_P(ControllerNotFound, FailsWithItsReasonAndHoldsNoHandle) {
+  const NoMatchCase& c = GetParam();
+  AttachAll(c.devices);
+
+  ASSERT_EQ(OpenDevice(), c.expected);
+  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_EQ(transport.OpenHandleCount(), 0u);
+  EXPECT_EQ(transport.unknownHandleUses, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matching, ControllerNotFound,
+    testing::Values(
+        NoMatchCase{"NoDevice", {}, LinkDisconnected},
+        NoMatchCase{"ManufacturerInOtherCase", {{.path = "a", .manufacturer = u"qor"}}, LinkDisconnected},
+        NoMatchCase{"ProductInOtherCase", {{.path = "a", .product = u"Velt4on"}}, LinkDisconnected},
+        NoMatchCase{"ProductPrefixOnly", {{.path = "a", .product = u"VELT4ON2"}}, LinkDisconnected},
         // U+0134 would narrow to '4' by plain truncation; it must become '?'.
-        IdentityCase{
-            "WideCharacterIsQuestionMark", {{.path = "a", .product = u"VELT\u0134ON"}}, LinkDisconnected, -1},
-        IdentityCase{"OtherProductId", {{.path = "a", .productId = 0x2017}}, LinkDisconnected, -1},
-        IdentityCase{
-            "ManufacturerUnreadable", {{.path = "a", .manufacturerFails = true}}, LinkExchangeFailed, -1},
-        IdentityCase{"ProductUnreadable", {{.path = "a", .productFails = true}}, LinkExchangeFailed, -1},
-        IdentityCase{"UnreadableThenOtherProduct",
-                     {{.path = "a", .manufacturerFails = true}, {.path = "b", .product = u"OTHER"}},
-                     LinkDisconnected,
-                     -1},
-        IdentityCase{"UnreadableThenMatch", {{.path = "a", .productFails = true}, {.path = "b"}}, LinkOk, 1},
-        IdentityCase{
-            "MatchThenUnreadable", {{.path = "a"}, {.path = "b", .manufacturerFails = true}}, LinkOk, 0},
-        IdentityCase{"UnreadableThenCannotOpen",
-                     {{.path = "a", .productFails = true}, {.path = "b", .openFails = true}},
-                     LinkExchangeFailed,
-                     -1},
-        IdentityCase{"CannotOpenIsSkipped", {{.path = "a", .openFails = true}, {.path = "b"}}, LinkOk, 1},
-        IdentityCase{"CannotOpenAlone", {{.path = "a", .openFails = true}}, LinkDisconnected, -1},
+        NoMatchCase{
+            "WideCharacterIsQuestionMark", {{.path = "a", .product = u"VELT\u0134ON"}}, LinkDisconnected},
+        NoMatchCase{"OtherProductId", {{.path = "a", .productId = 0x2017}}, LinkDisconnected},
+        NoMatchCase{"ManufacturerUnreadable", {{.path = "a", .manufacturerFails = true}}, LinkExchangeFailed},
+        NoMatchCase{"ProductUnreadable", {{.path = "a", .productFails = true}}, LinkExchangeFailed},
+        NoMatchCase{"UnreadableThenOtherProduct",
+                    {{.path = "a", .manufacturerFails = true}, {.path = "b", .product = u"OTHER"}},
+                    LinkDisconnected},
+        NoMatchCase{"UnreadableThenCannotOpen",
+                    {{.path = "a", .productFails = true}, {.path = "b", .openFails = true}},
+                    LinkExchangeFailed},
+        NoMatchCase{"CannotOpenAlone", {{.path = "a", .openFails = true}}, LinkDisconnected},
         // A node this user may not open could be the controller: said only when nothing else matches.
-        IdentityCase{"DeniedAlone", {{.path = "a", .openDenied = true}}, LinkNoPermission, -1},
-        IdentityCase{"DeniedThenMatch", {{.path = "a", .openDenied = true}, {.path = "b"}}, LinkOk, 1},
-        IdentityCase{"DeniedThenUnreadable",
-                     {{.path = "a", .openDenied = true}, {.path = "b", .productFails = true}},
-                     LinkNoPermission,
-                     -1}));
+        NoMatchCase{"DeniedAlone", {{.path = "a", .openDenied = true}}, LinkNoPermission},
+        NoMatchCase{"DeniedThenUnreadable",
+                    {{.path = "a", .openDenied = true}, {.path = "b", .productFails = true}},
+                    LinkNoPermission}),
+    testing::PrintToStringParamName());
 
 class HidServiceFailure : public DeviceHandleTest, public testing::WithParamInterface<LinkResult> {};
 
@@ -127,7 +152,10 @@ TEST_P(HidServiceFailure, IsReportedOnEveryAttemptUntilTheServiceComesUp) {
   EXPECT_EQ(transport.initCalls, 3) << "once bound, the service stays bound";
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, HidServiceFailure, testing::Values(LinkNoLibrary, LinkNoFunction));
+INSTANTIATE_TEST_SUITE_P(Codes, HidServiceFailure, testing::Values(LinkNoLibrary, LinkNoFunction),
+                         [](const testing::TestParamInfo<LinkResult>& code) {
+                           return std::string(code.param == LinkNoLibrary ? "NoLibrary" : "NoFunction");
+                         });
 
 TEST_F(DeviceHandleTest, HeldHandleIsUsedWithoutSearchingAgain) {
   Attach({.path = "a"});
@@ -164,7 +192,8 @@ TEST_P(FailedReport, DropsTheHandleAndTheNextReportReopens) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedReport,
                          testing::Values(ReportFault::FailSend, ReportFault::FailGet,
-                                         ReportFault::WrongReportId));
+                                         ReportFault::WrongReportId),
+                         testing::PrintToStringParamName());
 
 TEST_F(DeviceHandleTest, UnpluggedControllerFailsThenIsMissingUntilPluggedAgain) {
   EmulatedController& controller = Attach({.path = "a"});

@@ -30,21 +30,14 @@ struct FailureCase {
   ReportFault fault;
   int offset;
   LinkResult expected;
-  bool pauses;  // an image write that failed after its request went out: "Correct error" and 20 ms
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class FailedWrite : public testing::TestWithParam<FailureCase> {};
-
-// Only an acknowledged block counts as written: a failed transaction reports its failure whatever the offset.
-// An image write whose request went out pauses first, so that a controller that is restarting is a step
-// further before the next attempt, and says so in the exchange log.
-TEST_P(FailedWrite, ReportsItsFailure) {
-  const FailureCase& c = GetParam();
-  SimulatedLink link(LoaderConfig());
+// Runs the failing write of a case with the exchange log on; returns the ticks it took.
+std::uint32_t WriteFailing(SimulatedLink& link, const FailureCase& c) {
   link.env.shell.exchangeLog = true;
   link.controller.InjectFault(1, c.fault);
   const auto block = Block();
@@ -53,35 +46,54 @@ TEST_P(FailedWrite, ReportsItsFailure) {
 
   const std::uint32_t start = link.env.clock.now;
   EXPECT_EQ(WriteCommand(c.command, c.offset, data, length), c.expected);
-  EXPECT_EQ(Logged(link.env.shell.log, kCorrectError), c.pauses);
-  if (c.pauses) {
-    EXPECT_GE(link.env.clock.now - start, kImageWriteRecoveryMs);
-  }
   EXPECT_FALSE(Link().LinkBusy);
+  return link.env.clock.now - start;
+}
+
+// Only an acknowledged block counts as written: a failed transaction reports its failure whatever the offset.
+// An image write whose request went out pauses first, so that a controller that is restarting is a step
+// further before the next attempt, and says so in the exchange log.
+class FailedWriteThatPauses : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedWriteThatPauses, ReportsItsFailureAfterThePause) {
+  SimulatedLink link(LoaderConfig());
+  EXPECT_GE(WriteFailing(link, GetParam()), kImageWriteRecoveryMs);
+  EXPECT_TRUE(Logged(link.env.shell.log, kCorrectError));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedWrite,
+    Cases, FailedWriteThatPauses,
     testing::Values(
-        FailureCase{"FailedSendAt0", CommandWriteImage, ReportFault::FailSend, 0, LinkExchangeFailed, true},
-        FailureCase{"FailedSendAt64", CommandWriteImage, ReportFault::FailSend, 64, LinkExchangeFailed, true},
-        FailureCase{"FailedReceiveAt0", CommandWriteImage, ReportFault::FailGet, 0, LinkExchangeFailed, true},
+        FailureCase{"FailedSendAt0", CommandWriteImage, ReportFault::FailSend, 0, LinkExchangeFailed},
+        FailureCase{"FailedSendAt64", CommandWriteImage, ReportFault::FailSend, 64, LinkExchangeFailed},
+        FailureCase{"FailedReceiveAt0", CommandWriteImage, ReportFault::FailGet, 0, LinkExchangeFailed},
         FailureCase{"GoneAfterRequestAt64", CommandWriteImage, ReportFault::UnplugAfter, 64,
-                    LinkExchangeFailed, true},
-        FailureCase{"TimeoutAt0", CommandWriteImage, ReportFault::NoReply, 0, LinkTimeout, true},
-        FailureCase{"TimeoutAt64", CommandWriteImage, ReportFault::NoReply, 64, LinkTimeout, true},
-        FailureCase{"BadChecksumAt64", CommandWriteImage, ReportFault::BadChecksum, 64, LinkExchangeFailed,
-                    true},
+                    LinkExchangeFailed},
+        FailureCase{"TimeoutAt0", CommandWriteImage, ReportFault::NoReply, 0, LinkTimeout},
+        FailureCase{"TimeoutAt64", CommandWriteImage, ReportFault::NoReply, 64, LinkTimeout},
+        FailureCase{"BadChecksumAt64", CommandWriteImage, ReportFault::BadChecksum, 64, LinkExchangeFailed},
         FailureCase{"OtherReportIdAt64", CommandWriteImage, ReportFault::WrongReportId, 64,
-                    LinkExchangeFailed, true},
-        // Answers that the write itself rejects or that refuse: no pause.
-        FailureCase{"RefusedAt64", CommandWriteImage, ReportFault::StatusResultError, 64, LinkResultError,
-                    false},
-        FailureCase{"OtherOffsetAt64", CommandWriteImage, ReportFault::WrongOffset, 64, LinkExchangeFailed,
-                    false},
+                    LinkExchangeFailed}),
+    testing::PrintToStringParamName());
+
+class FailedWriteWithoutPause : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedWriteWithoutPause, ReportsItsFailure) {
+  SimulatedLink link(LoaderConfig());
+  WriteFailing(link, GetParam());
+  EXPECT_FALSE(Logged(link.env.shell.log, kCorrectError));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedWriteWithoutPause,
+    testing::Values(
+        // Answers that the write itself rejects or that refuse.
+        FailureCase{"RefusedAt64", CommandWriteImage, ReportFault::StatusResultError, 64, LinkResultError},
+        FailureCase{"OtherOffsetAt64", CommandWriteImage, ReportFault::WrongOffset, 64, LinkExchangeFailed},
         // Only image writes pause.
-        FailureCase{"ResetFailedSend", CommandReset, ReportFault::FailSend, 0, LinkExchangeFailed, false},
-        FailureCase{"ResetFailedReceive", CommandReset, ReportFault::FailGet, 0, LinkExchangeFailed, false}));
+        FailureCase{"ResetFailedSend", CommandReset, ReportFault::FailSend, 0, LinkExchangeFailed},
+        FailureCase{"ResetFailedReceive", CommandReset, ReportFault::FailGet, 0, LinkExchangeFailed}),
+    testing::PrintToStringParamName());
 
 TEST(FailedImageWrite, PausesWithTheLinkAlreadyFree) {
   SimulatedLink link(LoaderConfig());
@@ -114,7 +126,10 @@ TEST_P(NothingToWriteTo, ImageWriteReportsTheOpenFailure) {
   EXPECT_EQ(WriteCommand(CommandReset, 0, nullptr, 0), LinkDisconnected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, NothingToWriteTo, testing::Values(0, 64));
+INSTANTIATE_TEST_SUITE_P(Offsets, NothingToWriteTo, testing::Values(0, 64),
+                         [](const testing::TestParamInfo<int>& offset) {
+                           return "At" + std::to_string(offset.param);
+                         });
 
 TEST(ImageWriteWithoutHidService, ReportsTheServiceFailure) {
   SimulatedLink link(LoaderConfig());

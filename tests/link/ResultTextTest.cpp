@@ -9,13 +9,14 @@
 namespace {
 
 struct ResultTextCase {
+  const char* name;
   LinkResult code;
   std::string russian;
   std::string english;
 };
 
 void PrintTo(const ResultTextCase& c, std::ostream* out) {
-  *out << c.code;
+  *out << c.name;
 }
 
 class ResultTexts : public testing::TestWithParam<ResultTextCase> {
@@ -34,22 +35,25 @@ TEST_P(ResultTexts, GivesTheTextOfEachLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     EveryCode, ResultTexts,
     testing::Values(
-        ResultTextCase{LinkOk, "Нет ошибок", "No errors"},
-        ResultTextCase{LinkNoLibrary, "Ошибка загрузки драйвера HID.DLL", "Error loading driver HID.DLL"},
-        ResultTextCase{LinkNoFunction, "Отсутствует функция в драйвере HID.DLL",
+        ResultTextCase{"Ok", LinkOk, "Нет ошибок", "No errors"},
+        ResultTextCase{"NoLibrary", LinkNoLibrary, "Ошибка загрузки драйвера HID.DLL",
+                       "Error loading driver HID.DLL"},
+        ResultTextCase{"NoFunction", LinkNoFunction, "Отсутствует функция в драйвере HID.DLL",
                        "There is no function in the driver HID.DLL"},
-        ResultTextCase{LinkExchangeFailed, "Ошибка обмена данными с контроллером",
+        ResultTextCase{"ExchangeFailed", LinkExchangeFailed, "Ошибка обмена данными с контроллером",
                        "Failed to communicate with the controller"},
-        ResultTextCase{LinkDisconnected, "Контроллер отключен", "Controller is disconnected"},
-        ResultTextCase{LinkTimeout, "Вышел таймаут ожидания ответа", "Out of the timeout response"},
-        ResultTextCase{LinkNoPermission,
+        ResultTextCase{"Disconnected", LinkDisconnected, "Контроллер отключен", "Controller is disconnected"},
+        ResultTextCase{"Timeout", LinkTimeout, "Вышел таймаут ожидания ответа",
+                       "Out of the timeout response"},
+        ResultTextCase{"NoPermission", LinkNoPermission,
                        "Нет прав на доступ к контроллеру: установите правило udev 70-velt4on.rules",
                        "No permission to access the controller: install the udev rule 70-velt4on.rules"},
-        ResultTextCase{LinkParamError, "Ошибка в параметрах", "Error in parameters"},
-        ResultTextCase{LinkResultError, "Ошибка результата", "Failed result"},
+        ResultTextCase{"ParamError", LinkParamError, "Ошибка в параметрах", "Error in parameters"},
+        ResultTextCase{"ResultError", LinkResultError, "Ошибка результата", "Failed result"},
         // Unknown codes: the pattern with the code as a signed decimal number.
-        ResultTextCase{7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
-        ResultTextCase{-1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
-        ResultTextCase{-255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"}));
+        ResultTextCase{"Unknown7", 7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
+        ResultTextCase{"UnknownMinus1", -1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
+        ResultTextCase{"UnknownMinus255", -255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"}),
+    testing::PrintToStringParamName());
 
 }  // namespace

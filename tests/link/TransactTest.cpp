@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,13 +49,22 @@ class HangGuard {
   std::thread thread_;
 };
 
-class ReplyTimeout : public testing::TestWithParam<std::uint32_t> {};
+struct StartTick {
+  const char* name;
+  std::uint32_t tick;
+};
+
+void PrintTo(const StartTick& start, std::ostream* out) {
+  *out << start.name;
+}
+
+class ReplyTimeout : public testing::TestWithParam<StartTick> {};
 
 TEST_P(ReplyTimeout, EndsOnceOneSecondHasPassedAndLogsNoEmptyReply) {
   ControllerConfig config;
   config.emptyRepliesBeforeReady = 0xFFFFFFFF;  // never ready
   SimulatedLink link(config);
-  link.env.clock.now = GetParam();
+  link.env.clock.now = GetParam().tick;
   link.env.shell.exchangeLog = true;
 
   CommandPacket packet = ResetRequest();
@@ -72,7 +82,10 @@ TEST_P(ReplyTimeout, EndsOnceOneSecondHasPassedAndLogsNoEmptyReply) {
 }
 
 // The tick is compared by unsigned difference, so a wait across the counter's wrap behaves the same.
-INSTANTIATE_TEST_SUITE_P(StartTicks, ReplyTimeout, testing::Values(5000u, 0xFFFFFFFFu - 300u));
+INSTANTIATE_TEST_SUITE_P(StartTicks, ReplyTimeout,
+                         testing::Values(StartTick{"At5000", 5000u},
+                                         StartTick{"AcrossTheWrap", 0xFFFFFFFFu - 300u}),
+                         testing::PrintToStringParamName());
 
 TEST(Transact, TimesOutAsSoonAs1000MsHavePassed) {
   ControllerConfig config;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -21,29 +20,40 @@ void PrintTo(const RejectionCase& c, std::ostream* out) {
   *out << ReportFaultName(c.fault);
 }
 
+// One ReadTransfer of CommandReadInfo into a buffer filled with 0xAA, the fault on its first report.
+struct FaultedRead {
+  LinkResult result = LinkOk;
+  std::array<std::uint8_t, kDeviceInfoSize> info{};
+  int length = -1;
+};
+
+FaultedRead ReadInfoWith(ReportFault fault) {
+  SimulatedLink link;
+  link.controller.InjectFault(1, fault);
+  FaultedRead read;
+  read.info.fill(0xAA);
+  read.result = ReadTransfer(CommandReadInfo, 0, read.info.data(), read.info.size(), &read.length);
+  EXPECT_FALSE(Link().LinkBusy);
+  return read;
+}
+
+// One WriteTransfer of CommandReset, the fault on its first report.
+LinkResult ResetWith(ReportFault fault) {
+  SimulatedLink link;
+  link.controller.InjectFault(1, fault);
+  return WriteTransfer(CommandReset, 0, nullptr, 0);
+}
+
 class BadReply : public testing::TestWithParam<RejectionCase> {};
 
 TEST_P(BadReply, GivesItsResultCode) {
   const RejectionCase& c = GetParam();
-  {
-    SimulatedLink link;
-    link.controller.InjectFault(1, c.fault);
-    std::array<std::uint8_t, kDeviceInfoSize> info;
-    info.fill(0xAA);
-    int length = -1;
-    EXPECT_EQ(ReadTransfer(CommandReadInfo, 0, info.data(), info.size(), &length), c.read) << "read";
-    if (c.read != LinkOk) {
-      EXPECT_TRUE(std::all_of(info.begin(), info.end(), [](std::uint8_t b) { return b == 0; }))
-          << "a failed read leaves the destination cleared";
-      EXPECT_EQ(length, -1);
-    }
-    EXPECT_FALSE(Link().LinkBusy);
-  }
-  {
-    SimulatedLink link;
-    link.controller.InjectFault(1, c.fault);
-    EXPECT_EQ(WriteTransfer(CommandReset, 0, nullptr, 0), c.reset) << "reset";
-  }
+  const FaultedRead read = ReadInfoWith(c.fault);
+  EXPECT_EQ(read.result, c.read) << "read";
+  EXPECT_TRUE(std::all_of(read.info.begin(), read.info.end(), [](std::uint8_t b) { return b == 0; }))
+      << "a failed read leaves the destination cleared";
+  EXPECT_EQ(read.length, -1);
+  EXPECT_EQ(ResetWith(c.fault), c.reset) << "reset";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,12 +67,18 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectionCase{ReportFault::WrongEcho, LinkExchangeFailed, LinkExchangeFailed},
                     RejectionCase{ReportFault::StatusParamError, LinkParamError, LinkParamError},
                     RejectionCase{ReportFault::StatusResultError, LinkResultError, LinkResultError},
-                    RejectionCase{ReportFault::StatusDone, LinkOk, LinkOk},
                     RejectionCase{ReportFault::WrongReportId, LinkExchangeFailed, LinkExchangeFailed},
                     RejectionCase{ReportFault::FailSend, LinkExchangeFailed, LinkExchangeFailed},
                     RejectionCase{ReportFault::FailGet, LinkExchangeFailed, LinkExchangeFailed},
                     RejectionCase{ReportFault::UnplugBefore, LinkExchangeFailed, LinkExchangeFailed},
-                    RejectionCase{ReportFault::UnplugAfter, LinkExchangeFailed, LinkExchangeFailed}));
+                    RejectionCase{ReportFault::UnplugAfter, LinkExchangeFailed, LinkExchangeFailed}),
+    testing::PrintToStringParamName());
+
+// The status "done" in place of data is a success for a read and for a write alike.
+TEST(StatusDoneReply, IsSuccessForAReadAndAWrite) {
+  EXPECT_EQ(ReadInfoWith(ReportFault::StatusDone).result, LinkOk) << "read";
+  EXPECT_EQ(ResetWith(ReportFault::StatusDone), LinkOk) << "reset";
+}
 
 TEST(ReadCommand, ReadsTheIdentityRecordWhoseLastByteStaysZero) {
   SimulatedLink link;
@@ -95,10 +111,38 @@ TEST(ReadCommand, StatusDoneIsSuccessWithNothingCopied) {
   EXPECT_EQ(link.controller.ReceivedReports().size(), 1u);
 }
 
+// A read that failed on the link is tried once more: the second attempt's answer counts.
+struct RecoveryCase {
+  const char* name;
+  ReportFault first;
+};
+
+void PrintTo(const RecoveryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReadRecovers : public testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(ReadRecovers, OnTheSecondAttempt) {
+  SimulatedLink link;
+  link.controller.InjectFault(1, GetParam().first);
+  std::array<std::uint8_t, kDeviceInfoSize> info{};
+  int length = 0;
+  EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
+  EXPECT_EQ(link.controller.ReceivedReports().size(), 2u);
+  EXPECT_NE(info[kDeviceNameOffset], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Retry, ReadRecovers,
+                         testing::Values(RecoveryCase{"WrongOffsetThenGood", ReportFault::WrongOffset},
+                                         RecoveryCase{"WrongEchoThenGood", ReportFault::WrongEcho},
+                                         RecoveryCase{"FailGetThenGood", ReportFault::FailGet}),
+                         testing::PrintToStringParamName());
+
 struct AttemptCase {
   const char* name;
   ReportFault first;
-  std::optional<ReportFault> second;
+  ReportFault second;
   LinkResult expected;
 };
 
@@ -112,28 +156,22 @@ TEST_P(ReadAttempts, TriesTwiceAndReturnsTheLastResult) {
   const AttemptCase& c = GetParam();
   SimulatedLink link;
   link.controller.InjectFault(1, c.first);
-  if (c.second) {
-    link.controller.InjectFault(2, *c.second);
-  }
+  link.controller.InjectFault(2, c.second);
   std::array<std::uint8_t, kDeviceInfoSize> info{};
   int length = 0;
   EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), c.expected);
   EXPECT_EQ(link.controller.ReceivedReports().size(), 2u);
-  EXPECT_EQ(info[kDeviceNameOffset] != 0, c.expected == LinkOk);
+  EXPECT_EQ(info[kDeviceNameOffset], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Retry, ReadAttempts,
-    testing::Values(AttemptCase{"WrongOffsetThenGood", ReportFault::WrongOffset, std::nullopt, LinkOk},
-                    AttemptCase{"WrongEchoThenGood", ReportFault::WrongEcho, std::nullopt, LinkOk},
-                    AttemptCase{"FailGetThenGood", ReportFault::FailGet, std::nullopt, LinkOk},
-                    AttemptCase{"RefusedTwice", ReportFault::StatusParamError, ReportFault::StatusParamError,
-                                LinkParamError},
-                    AttemptCase{"TimeoutThenResultError", ReportFault::NoReply,
-                                ReportFault::StatusResultError, LinkResultError},
-                    AttemptCase{"ResultErrorThenTimeout", ReportFault::StatusResultError,
-                                ReportFault::NoReply, LinkTimeout}),
-    [](const testing::TestParamInfo<AttemptCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Retry, ReadAttempts,
+                         testing::Values(AttemptCase{"RefusedTwice", ReportFault::StatusParamError,
+                                                     ReportFault::StatusParamError, LinkParamError},
+                                         AttemptCase{"TimeoutThenResultError", ReportFault::NoReply,
+                                                     ReportFault::StatusResultError, LinkResultError},
+                                         AttemptCase{"ResultErrorThenTimeout", ReportFault::StatusResultError,
+                                                     ReportFault::NoReply, LinkTimeout}),
+                         [](const testing::TestParamInfo<AttemptCase>& param) { return param.param.name; });
 
 TEST(ReadTransfer, OffsetBeyond16BitsIsAlwaysRejected) {
   SimulatedLink link;

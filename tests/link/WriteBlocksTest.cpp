@@ -78,6 +78,50 @@ TEST(WriteBlocks, ControllerPulledMidTransferStopsAtThatBlock) {
   EXPECT_TRUE(run.mayHaveArrived);
 }
 
+// A block that fails on the link is sent again, up to three attempts; a refusal is an answer and ends the run
+// at once, unless it answers a repeat (the controller may have restarted since the first attempt).
+struct RecoveryCase {
+  const char* name;
+  std::vector<ReportFault> faults;  // on the reports 2, 3, ... (the second block and its repeats)
+  std::vector<Write> writes;
+};
+
+void PrintTo(const RecoveryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WriteBlocksRecovery : public testing::TestWithParam<RecoveryCase> {};
+
+// Writes Pattern(64) as two blocks of 32 with the faults on the reports 2, 3, ... (the second block and its
+// repeats).
+LinkResult WriteTwoBlocks(EmulatedController& controller, const std::vector<ReportFault>& faults,
+                          BlockRun& run) {
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    controller.InjectFault(static_cast<std::uint32_t>(2 + i), faults[i]);
+  }
+  const std::vector<std::uint8_t> data = Pattern(64);
+  return WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, &run);
+}
+
+TEST_P(WriteBlocksRecovery, SendsABlockThatFailedOnTheLinkAgainUntilItIsAcknowledged) {
+  const RecoveryCase& c = GetParam();
+  SimulatedLink link(LoaderConfig());
+  BlockRun run;
+  EXPECT_EQ(WriteTwoBlocks(link.controller, c.faults, run), LinkOk);
+  EXPECT_EQ(WritesReceived(link.controller), c.writes);
+  EXPECT_EQ(link.controller.FlashImage(), Pattern(64));
+  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32, 32}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteBlocksRecovery,
+                         testing::Values(RecoveryCase{"LostReplyThenAcknowledged",
+                                                      {ReportFault::NoReply},
+                                                      {{0, 32}, {32, 32}, {32, 32}}},
+                                         RecoveryCase{"BadChecksumAndWrongEchoThenAcknowledged",
+                                                      {ReportFault::BadChecksum, ReportFault::WrongEcho},
+                                                      {{0, 32}, {32, 32}, {32, 32}, {32, 32}}}),
+                         testing::PrintToStringParamName());
+
 struct RetryCase {
   const char* name;
   std::vector<ReportFault> faults;  // on the reports 2, 3, ... (the second block and its repeats)
@@ -92,39 +136,20 @@ void PrintTo(const RetryCase& c, std::ostream* out) {
 
 class WriteBlocksRetry : public testing::TestWithParam<RetryCase> {};
 
-// A block that fails on the link is sent again, up to three attempts; a refusal is an answer and ends the run
-// at once, unless it answers a repeat (the controller may have restarted since the first attempt).
-TEST_P(WriteBlocksRetry, SendsABlockThatFailedOnTheLinkAgain) {
+TEST_P(WriteBlocksRetry, StopsAtTheBlockThatFailedOrWasRefused) {
   const RetryCase& c = GetParam();
   SimulatedLink link(LoaderConfig());
-  for (std::size_t i = 0; i < c.faults.size(); ++i) {
-    link.controller.InjectFault(static_cast<std::uint32_t>(2 + i), c.faults[i]);
-  }
-  const std::vector<std::uint8_t> data = Pattern(64);
-
   BlockRun run;
-  EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, &run), c.result);
+  EXPECT_EQ(WriteTwoBlocks(link.controller, c.faults, run), c.result);
   EXPECT_EQ(WritesReceived(link.controller), c.writes);
-  if (c.result == LinkOk) {
-    EXPECT_EQ(link.controller.FlashImage(), data);
-    EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32, 32}));
-  } else {
-    EXPECT_TRUE(run.lastBlock);
-    EXPECT_EQ(run.mayHaveArrived, c.mayHaveArrived);
-    EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
-  }
+  EXPECT_TRUE(run.lastBlock);
+  EXPECT_EQ(run.mayHaveArrived, c.mayHaveArrived);
+  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteBlocksRetry,
     testing::Values(
-        RetryCase{
-            "LostReplyThenAcknowledged", {ReportFault::NoReply}, LinkOk, {{0, 32}, {32, 32}, {32, 32}}, true},
-        RetryCase{"BadChecksumAndWrongEchoThenAcknowledged",
-                  {ReportFault::BadChecksum, ReportFault::WrongEcho},
-                  LinkOk,
-                  {{0, 32}, {32, 32}, {32, 32}, {32, 32}},
-                  true},
         RetryCase{"ThreeLinkFaults",
                   {ReportFault::WrongOffset, ReportFault::FailGet, ReportFault::Length33},
                   LinkExchangeFailed,
@@ -136,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {ReportFault::NoReply, ReportFault::StatusResultError},
                   LinkTimeout,
                   {{0, 32}, {32, 32}, {32, 32}},
-                  true}));
+                  true}),
+    testing::PrintToStringParamName());
 
 }  // namespace

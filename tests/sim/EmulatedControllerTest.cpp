@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Request(kImageWrite, 32, {1}), 0xFE},
         AnswerCase{"LoaderTakesImage", ControllerMode::Loader, Request(kImageWrite, 32, {1}), 0xFF},
         AnswerCase{"LoaderImageBeyond64K", ControllerMode::Loader,
-                   Request(kImageWrite, 0xFFF0, std::vector<std::uint8_t>(32, 1)), 0xFE}));
+                   Request(kImageWrite, 0xFFF0, std::vector<std::uint8_t>(32, 1)), 0xFE}),
+    testing::PrintToStringParamName());
 
 TEST(EmulatedController, ReadInfoCarriesTheFirst32BytesOfTheRecord) {
   Bench bench;
@@ -142,33 +143,22 @@ TEST(EmulatedController, RepliesEmptyUntilReadyAndWhenNothingIsPending) {
   EXPECT_EQ(bench.controller.Traffic().sets, 1u);
 }
 
-struct HandoverCase {
-  const char* name;
-  HandoverStyle style;
-  std::optional<std::uint8_t> status;  // none: the GET fails
-};
-
-void PrintTo(const HandoverCase& c, std::ostream* out) {
-  *out << c.name;
+ControllerConfig RestartingApplication(HandoverStyle style) {
+  ControllerConfig config;
+  config.handover = style;
+  config.restartAwayMs = 2500;
+  return config;
 }
 
-class Handover : public testing::TestWithParam<HandoverCase> {};
+CommandPacket HandoverWrite() {
+  return Request(kImageWrite, 0, {1, 2});
+}
 
-TEST_P(Handover, ApplicationRestartsIntoTheLoaderAfterItsDelay) {
-  const HandoverCase& c = GetParam();
-  ControllerConfig config;
-  config.handover = c.style;
-  config.restartAwayMs = 2500;
-  Bench bench(config);
-  const std::uint32_t generation = bench.controller.Generation();
-
-  const std::optional<CommandPacket> reply = bench.Exchange(Request(kImageWrite, 0, {1, 2}));
-  ASSERT_EQ(reply.has_value(), c.status.has_value());
-  if (c.status) {
-    EXPECT_EQ((*reply)[kPacketCommand], *c.status);
-  }
+// After the hand-over write the application is off the bus, takes nothing, and comes back as the loader once
+// its restart delay has passed, without storing the write.
+void ExpectRestartIntoTheLoader(Bench& bench, std::uint32_t generationBefore) {
   EXPECT_FALSE(bench.controller.IsPresent());
-  EXPECT_NE(bench.controller.Generation(), generation);
+  EXPECT_NE(bench.controller.Generation(), generationBefore);
   EXPECT_FALSE(bench.controller.HandleSetFeature(Request(CommandReadInfo, 0))) << "away: nothing is taken";
 
   bench.now += 2499;
@@ -180,10 +170,41 @@ TEST_P(Handover, ApplicationRestartsIntoTheLoaderAfterItsDelay) {
   EXPECT_TRUE(bench.controller.FlashImage().empty()) << "the hand-over write is not stored";
 }
 
+struct HandoverCase {
+  const char* name;
+  HandoverStyle style;
+  std::uint8_t status;
+};
+
+void PrintTo(const HandoverCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Handover : public testing::TestWithParam<HandoverCase> {};
+
+TEST_P(Handover, ApplicationAnswersThenRestartsIntoTheLoaderAfterItsDelay) {
+  const HandoverCase& c = GetParam();
+  Bench bench(RestartingApplication(c.style));
+  const std::uint32_t generation = bench.controller.Generation();
+
+  const std::optional<CommandPacket> reply = bench.Exchange(HandoverWrite());
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ((*reply)[kPacketCommand], c.status);
+  ExpectRestartIntoTheLoader(bench, generation);
+}
+
 INSTANTIATE_TEST_SUITE_P(Styles, Handover,
                          testing::Values(HandoverCase{"Acknowledge", HandoverStyle::Acknowledge, 0xFF},
-                                         HandoverCase{"Refuse", HandoverStyle::Refuse, 0xFD},
-                                         HandoverCase{"Drop", HandoverStyle::Drop, std::nullopt}));
+                                         HandoverCase{"Refuse", HandoverStyle::Refuse, 0xFD}),
+                         testing::PrintToStringParamName());
+
+TEST(HandoverDropped, ApplicationRestartsIntoTheLoaderWithoutAnAnswer) {
+  Bench bench(RestartingApplication(HandoverStyle::Drop));
+  const std::uint32_t generation = bench.controller.Generation();
+
+  EXPECT_FALSE(bench.Exchange(HandoverWrite()).has_value()) << "the GET fails";
+  ExpectRestartIntoTheLoader(bench, generation);
+}
 
 TEST(EmulatedController, RestartAnnouncedButNeverFetchedHappensAtTheNextRequest) {
   Bench bench;
@@ -254,7 +275,8 @@ TEST_P(ResetCommand, AcknowledgesThenRestartsTheApplication) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ResetCommand,
                          testing::Values(ResetCase{"Application", ControllerMode::Application, 100},
-                                         ResetCase{"LoaderBootsTheFlash", ControllerMode::Loader, 300}));
+                                         ResetCase{"LoaderBootsTheFlash", ControllerMode::Loader, 300}),
+                         testing::PrintToStringParamName());
 
 TEST(EmulatedController, FaultsHitOnlyTheirReportAndUnplugsLastUntilPlug) {
   Bench bench;

@@ -10,12 +10,13 @@
 namespace {
 
 struct CrcCase {
+  const char* name;
   std::string bytes;
   std::uint16_t expected;
 };
 
 void PrintTo(const CrcCase& c, std::ostream* out) {
-  *out << '"' << c.bytes << '"';
+  *out << c.name;
 }
 
 class ReferenceCrc : public testing::TestWithParam<CrcCase> {};
@@ -27,9 +28,11 @@ TEST_P(ReferenceCrc, MatchesPublishedValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Xmodem, ReferenceCrc,
-                         testing::Values(CrcCase{"123456789", 0x31C3}, CrcCase{"abc", 0x9DD6},
-                                         CrcCase{"A", 0x58E5}, CrcCase{std::string(1, '\xFF'), 0x1EF0},
-                                         CrcCase{"", 0x0000}));
+                         testing::Values(CrcCase{"CheckString", "123456789", 0x31C3},
+                                         CrcCase{"Abc", "abc", 0x9DD6}, CrcCase{"A", "A", 0x58E5},
+                                         CrcCase{"ByteFF", std::string(1, '\xFF'), 0x1EF0},
+                                         CrcCase{"NoBytes", "", 0x0000}),
+                         testing::PrintToStringParamName());
 
 TEST(UpdateFileBuilder, LaysOutHeaderImageAndChecksumLowByteFirst) {
   UpdateFileBuilder builder;

@@ -42,24 +42,28 @@ struct MatrixFault {
   const char* name;
   ReportFault kind;
   std::uint32_t unplugMs;
-  bool passes;  // a single one of these ends in a complete update wherever it strikes
 };
 
-constexpr MatrixFault kFaults[] = {
-    {"LostReply", ReportFault::NoReply, 0, true},
-    {"DroppedWrite", ReportFault::DropWrite, 0, true},
-    {"BadChecksum", ReportFault::BadChecksum, 0, true},
-    {"Length33", ReportFault::Length33, 0, true},
-    {"WrongOffset", ReportFault::WrongOffset, 0, true},
-    {"WrongEcho", ReportFault::WrongEcho, 0, true},
-    {"WrongReportId", ReportFault::WrongReportId, 0, true},
-    {"SendFails", ReportFault::FailSend, 0, true},
-    {"GetFails", ReportFault::FailGet, 0, true},
-    {"Unplug300ms", ReportFault::UnplugBefore, 300, true},
-    {"UnplugAfter300ms", ReportFault::UnplugAfter, 300, true},
-    {"Refused0xFE", ReportFault::StatusParamError, 0, false},
-    {"Failed0xFD", ReportFault::StatusResultError, 0, false},
-    {"UnpluggedForGood", ReportFault::UnplugBefore, kUnplugUntilPlug, false},
+// A single one of these ends in a complete update wherever it strikes.
+constexpr MatrixFault kPassingFaults[] = {
+    {"LostReply", ReportFault::NoReply, 0},
+    {"DroppedWrite", ReportFault::DropWrite, 0},
+    {"BadChecksum", ReportFault::BadChecksum, 0},
+    {"Length33", ReportFault::Length33, 0},
+    {"WrongOffset", ReportFault::WrongOffset, 0},
+    {"WrongEcho", ReportFault::WrongEcho, 0},
+    {"WrongReportId", ReportFault::WrongReportId, 0},
+    {"SendFails", ReportFault::FailSend, 0},
+    {"GetFails", ReportFault::FailGet, 0},
+    {"Unplug300ms", ReportFault::UnplugBefore, 300},
+    {"UnplugAfter300ms", ReportFault::UnplugAfter, 300},
+};
+
+// These may end the update, depending on where they strike.
+constexpr MatrixFault kStoppingFaults[] = {
+    {"Refused0xFE", ReportFault::StatusParamError, 0},
+    {"Failed0xFD", ReportFault::StatusResultError, 0},
+    {"UnpluggedForGood", ReportFault::UnplugBefore, kUnplugUntilPlug},
 };
 
 enum class Position { HandOver, FirstBlock, MiddleBlock, LastBlock };
@@ -148,20 +152,27 @@ TEST(FaultMatrix, TheNoticeShowsExactlyForACompleteFlash) {
       if (position == Position::HandOver && !application) {
         continue;
       }
-      for (const MatrixFault& fault : kFaults) {
-        const std::string name =
-            std::string(controller.name) + "/" + fault.name + "At" + PositionName(position);
-        SCOPED_TRACE(name);
+      const auto caseName = [&](const MatrixFault& fault) {
+        return std::string(controller.name) + "/" + fault.name + "At" + PositionName(position);
+      };
+      const auto run = [&](const MatrixFault& fault) {
+        SCOPED_TRACE(caseName(fault));
         const ImageWriteFault injected{WriteNumber(position, application), fault.kind, fault.unplugMs};
         const CaseResult result = RunCase(controller.config, &injected);
         ++cases;
         noticesIncomplete += result.noticed && !result.complete ? 1 : 0;
         errorsComplete += !result.noticed && result.complete ? 1 : 0;
-        if (fault.passes) {
-          ++passingFaults;
-          passingFaultsSurvived += result.noticed ? 1 : 0;
-          EXPECT_TRUE(result.noticed) << "a single passing fault ends in a complete update";
-        }
+        return result;
+      };
+      for (const MatrixFault& fault : kPassingFaults) {
+        const CaseResult result = run(fault);
+        ++passingFaults;
+        passingFaultsSurvived += result.noticed ? 1 : 0;
+        EXPECT_TRUE(result.noticed) << caseName(fault)
+                                    << ": a single passing fault ends in a complete update";
+      }
+      for (const MatrixFault& fault : kStoppingFaults) {
+        run(fault);
       }
     }
   }

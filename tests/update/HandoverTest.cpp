@@ -28,67 +28,82 @@ ControllerConfig AcknowledgingApplication() {
 struct HandoverCase {
   const char* name;
   ControllerConfig config;
-  bool waitsForTheLoader;
 };
 
 void PrintTo(const HandoverCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class Handover : public ::testing::TestWithParam<HandoverCase> {};
+// Every way of handing over ends in a complete update on the first attempt. Updates a 256-byte image through
+// the hand-over, checks what every way has in common and keeps the time it took.
+class Handover : public ::testing::TestWithParam<HandoverCase> {
+ protected:
+  void UpdateThroughTheHandover() {
+    rig.Connect();
+    const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, kImageLength);
+    rig.Choose(rig.Write("fw.LDR", file));
+    clearsBefore = rig.env.shell.logClears;
+    const std::uint32_t start = rig.env.clock.now;
 
-TEST_P(Handover, HandsTheApplicationOverToItsLoader) {
-  const HandoverCase& c = GetParam();
-  UpdateRig rig(c.config);
-  rig.Connect();
-  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, kImageLength);
-  rig.Choose(rig.Write("fw.LDR", file));
-  const int clearsBefore = rig.env.shell.logClears;
-  const std::uint32_t start = rig.env.clock.now;
+    EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
-
-  const std::uint32_t elapsed = rig.env.clock.now - start;
-  const RecordingShell& shell = rig.env.shell;
-  const std::vector<CommandPacket> writes = rig.ImageWrites();
-  ASSERT_FALSE(writes.empty());
-  EXPECT_EQ(PacketOffset(writes[0]), 0);
-  EXPECT_EQ(writes[0][kPacketLength], 32);
-
-  if (c.waitsForTheLoader) {
-    // The monitor announced the controller anew, now running its loader, before the transfer began.
-    EXPECT_GE(elapsed, c.config.restartAwayMs);
-    EXPECT_EQ(shell.logClears, clearsBefore + 2);
-    ASSERT_GE(shell.log.size(), 2u);
-    EXPECT_EQ(shell.log[0], "******** Controller is connected *************");
-    EXPECT_EQ(shell.log[1], "Controller          \"QOR-NOVRA-BOOT\"");
-  } else {
-    // Only the update's own clearing of the log: no reconnection, and no time spent waiting for one.
-    EXPECT_LT(elapsed, 2000u);
-    EXPECT_EQ(shell.logClears, clearsBefore + 1);
+    elapsed = rig.env.clock.now - start;
+    EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+    EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
+    EXPECT_EQ(rig.env.shell.notices.size(), 1u);
+    const std::vector<CommandPacket> writes = rig.ImageWrites();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(PacketOffset(writes[0]), 0);
+    EXPECT_EQ(writes[0][kPacketLength], 32);
+    // The first block goes twice: alone for the hand-over, then again at the head of the transfer.
+    ASSERT_EQ(writes.size(), 1 + kTransferBlocks);
+    EXPECT_EQ(PacketOffset(writes[1]), 0);
+    EXPECT_TRUE(std::equal(writes[0].begin() + kPacketData, writes[0].begin() + kPacketChecksum,
+                           writes[1].begin() + kPacketData));
   }
 
-  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
-  EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
-  // The first block goes twice: alone for the hand-over, then again at the head of the transfer.
-  ASSERT_EQ(writes.size(), 1 + kTransferBlocks);
-  EXPECT_EQ(PacketOffset(writes[1]), 0);
-  EXPECT_TRUE(std::equal(writes[0].begin() + kPacketData, writes[0].begin() + kPacketChecksum,
-                         writes[1].begin() + kPacketData));
-  EXPECT_EQ(shell.notices.size(), 1u);
+  UpdateRig rig{GetParam().config};
+  int clearsBefore = 0;
+  std::uint32_t elapsed = 0;
+};
+
+// An acknowledged hand-over goes on at once.
+class HandoverAcknowledged : public Handover {};
+
+TEST_P(HandoverAcknowledged, HandsTheApplicationOverToItsLoaderWithoutWaiting) {
+  ASSERT_NO_FATAL_FAILURE(UpdateThroughTheHandover());
+  // Only the update's own clearing of the log: no reconnection, and no time spent waiting for one.
+  EXPECT_LT(elapsed, 2000u);
+  EXPECT_EQ(rig.env.shell.logClears, clearsBefore + 1);
 }
 
-// Every way of handing over ends in a complete update on the first attempt. A hand-over that is not
-// acknowledged (refused, or dropped without an answer) waits for the monitor to see the loader; an
-// acknowledged one goes on at once, and a controller still restarting then is waited for by the transfer.
+INSTANTIATE_TEST_SUITE_P(Styles, HandoverAcknowledged,
+                         ::testing::Values(HandoverCase{"Acknowledged", AcknowledgingApplication()}),
+                         ::testing::PrintToStringParamName());
+
+// A hand-over that is not acknowledged (refused, or dropped without an answer) waits for the monitor to see
+// the loader; a controller still restarting after an acknowledged one is waited for by the transfer.
+class HandoverRestart : public Handover {};
+
+TEST_P(HandoverRestart, HandsTheApplicationOverToItsLoaderOnceItIsBack) {
+  ASSERT_NO_FATAL_FAILURE(UpdateThroughTheHandover());
+  // The monitor announced the controller anew, now running its loader, before the transfer began.
+  EXPECT_GE(elapsed, GetParam().config.restartAwayMs);
+  const RecordingShell& shell = rig.env.shell;
+  EXPECT_EQ(shell.logClears, clearsBefore + 2);
+  ASSERT_GE(shell.log.size(), 2u);
+  EXPECT_EQ(shell.log[0], "******** Controller is connected *************");
+  EXPECT_EQ(shell.log[1], "Controller          \"QOR-NOVRA-BOOT\"");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Styles, Handover,
-    ::testing::Values(
-        HandoverCase{"Acknowledged", AcknowledgingApplication(), false},
-        HandoverCase{"RefusedAndBackInTheLoader", Application(HandoverStyle::Refuse, 2500), true},
-        HandoverCase{"DroppedAndBackAtOnce", Application(HandoverStyle::Drop, 0), true},
-        HandoverCase{"DroppedAndStillAway", Application(HandoverStyle::Drop, 2500), true},
-        HandoverCase{"AcknowledgedAndRestarting", Application(HandoverStyle::Acknowledge, 2500), true}));
+    Styles, HandoverRestart,
+    ::testing::Values(HandoverCase{"RefusedAndBackInTheLoader", Application(HandoverStyle::Refuse, 2500)},
+                      HandoverCase{"DroppedAndBackAtOnce", Application(HandoverStyle::Drop, 0)},
+                      HandoverCase{"DroppedAndStillAway", Application(HandoverStyle::Drop, 2500)},
+                      HandoverCase{"AcknowledgedAndRestarting",
+                                   Application(HandoverStyle::Acknowledge, 2500)}),
+    ::testing::PrintToStringParamName());
 
 TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
   UpdateRig rig(Application(HandoverStyle::Refuse, 600000));
@@ -144,6 +159,7 @@ TEST_P(HandoverLastLook, LooksForTheControllerAfterTheWaitsOneToFortyNine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, HandoverLastLook,
-                         ::testing::Values(LastLookCase{1, 2}, LastLookCase{49, 2}, LastLookCase{50, 1}));
+                         ::testing::Values(LastLookCase{1, 2}, LastLookCase{49, 2}, LastLookCase{50, 1}),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(FileSizes, UpdateTransfer,
                                            TransferCase{1034, 34, 10},  // 1044 bytes
                                            TransferCase{1, 2, 1},       // 11 bytes: the smallest image
                                            TransferCase{8182, 257, 22}  // 8192 bytes
-                                           ));
+                                           ),
+                         ::testing::PrintToStringParamName());
 
 // A file with header and checksum only has no image: it is turned away before anything is written.
 TEST(UpdateProcedure, RejectsAFileWithoutAnImage) {
@@ -113,66 +114,107 @@ TEST(UpdateProcedure, LogsTheControllerAndThenTheFile) {
                   "Application version       1.23"));
 }
 
-struct VersionCase {
-  const char* name;
-  std::uint16_t controllerVersion;
-  std::uint16_t fileVersion;
-  const char* question;  // nullptr: none
-  int answer;
-  bool transfers;
-};
-
 constexpr const char* kSameVersion =
     "Are you trying to download the same version as in the device\nContinue?";
 constexpr const char* kOlderVersion =
     "Are you trying to download an older version than the device\nContinue?";
 
+// Updates the rig's controller with a 64-byte image of the given version, answering a question with answer.
+UpdateOutcome UpdateToVersion(UpdateRig& rig, std::uint16_t fileVersion, int answer) {
+  rig.Connect();
+  rig.env.shell.boxAnswers.push_back(answer);
+  rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(fileVersion, 64)));
+  return RunUpdate();
+}
+
+void ExpectTheQuestion(const RecordingShell& shell, const char* question) {
+  ASSERT_EQ(shell.boxes.size(), 1u);
+  EXPECT_EQ(shell.boxes[0].kind, kBoxWarning);
+  EXPECT_EQ(shell.boxes[0].text, question);
+}
+
+// A version that is not newer than the controller's is installed only when the user says yes.
+struct VersionCase {
+  const char* name;
+  std::uint16_t controllerVersion;
+  std::uint16_t fileVersion;
+  const char* question;
+  int answer;
+};
+
 void PrintTo(const VersionCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class UpdateVersionCheck : public ::testing::TestWithParam<VersionCase> {};
+class UpdateVersionDeclined : public ::testing::TestWithParam<VersionCase> {};
 
-TEST_P(UpdateVersionCheck, AsksBeforeInstallingAVersionThatIsNotNewer) {
+TEST_P(UpdateVersionDeclined, AsksAndStopsBeforeTheGaugeAppears) {
   const VersionCase& c = GetParam();
   UpdateRig rig(Loader(c.controllerVersion));
-  rig.Connect();
-  rig.env.shell.boxAnswers.push_back(c.answer);
-  rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(c.fileVersion, 64)));
 
-  EXPECT_EQ(RunUpdate(), c.transfers ? UpdateOutcome::Done : UpdateOutcome::Declined);
+  EXPECT_EQ(UpdateToVersion(rig, c.fileVersion, c.answer), UpdateOutcome::Declined);
 
   const RecordingShell& shell = rig.env.shell;
-  if (c.question == nullptr) {
-    EXPECT_THAT(rig.BoxTexts(), IsEmpty());
-  } else {
-    ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].kind, kBoxWarning);
-    EXPECT_EQ(shell.boxes[0].text, c.question);
-  }
-  if (c.transfers) {
-    EXPECT_EQ(rig.ImageWrites().size(), 3u);
-    EXPECT_EQ(shell.notices.size(), 1u);
-  } else {
-    // Stopped before the gauge appeared.
-    EXPECT_THAT(rig.ImageWrites(), IsEmpty());
-    EXPECT_THAT(shell.progressStatusText, IsEmpty());
-    EXPECT_FALSE(shell.gaugeVisible);
-    EXPECT_THAT(shell.notices, IsEmpty());
-  }
+  ExpectTheQuestion(shell, c.question);
+  EXPECT_THAT(rig.ImageWrites(), IsEmpty());
+  EXPECT_THAT(shell.progressStatusText, IsEmpty());
+  EXPECT_FALSE(shell.gaugeVisible);
+  EXPECT_THAT(shell.notices, IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, UpdateVersionCheck,
-    ::testing::Values(VersionCase{"SameNo", 200, 200, kSameVersion, kBoxAnswerNo, false},
-                      VersionCase{"SameYes", 200, 200, kSameVersion, kBoxAnswerYes, true},
-                      VersionCase{"SameOk", 200, 200, kSameVersion, kBoxAnswerOk, false},
-                      VersionCase{"OlderNo", 200, 199, kOlderVersion, kBoxAnswerNo, false},
-                      VersionCase{"OlderYes", 200, 199, kOlderVersion, kBoxAnswerYes, true},
-                      VersionCase{"Newer", 199, 200, nullptr, 0, true},
-                      VersionCase{"NoApplicationYet", 0, 1, nullptr, 0, true},
-                      VersionCase{"NoApplicationAndVersionZero", 0, 0, kSameVersion, kBoxAnswerNo, false},
-                      VersionCase{"ComparedUnsigned", 0x7FFF, 0x8000, nullptr, 0, true}));
+INSTANTIATE_TEST_SUITE_P(Versions, UpdateVersionDeclined,
+                         ::testing::Values(VersionCase{"SameNo", 200, 200, kSameVersion, kBoxAnswerNo},
+                                           VersionCase{"SameOk", 200, 200, kSameVersion, kBoxAnswerOk},
+                                           VersionCase{"OlderNo", 200, 199, kOlderVersion, kBoxAnswerNo},
+                                           VersionCase{"NoApplicationAndVersionZero", 0, 0, kSameVersion,
+                                                       kBoxAnswerNo}),
+                         ::testing::PrintToStringParamName());
+
+class UpdateVersionConfirmed : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(UpdateVersionConfirmed, AsksAndInstalls) {
+  const VersionCase& c = GetParam();
+  UpdateRig rig(Loader(c.controllerVersion));
+
+  EXPECT_EQ(UpdateToVersion(rig, c.fileVersion, c.answer), UpdateOutcome::Done);
+
+  ExpectTheQuestion(rig.env.shell, c.question);
+  EXPECT_EQ(rig.ImageWrites().size(), 3u);
+  EXPECT_EQ(rig.env.shell.notices.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpdateVersionConfirmed,
+                         ::testing::Values(VersionCase{"SameYes", 200, 200, kSameVersion, kBoxAnswerYes},
+                                           VersionCase{"OlderYes", 200, 199, kOlderVersion, kBoxAnswerYes}),
+                         ::testing::PrintToStringParamName());
+
+struct NewerCase {
+  const char* name;
+  std::uint16_t controllerVersion;
+  std::uint16_t fileVersion;
+};
+
+void PrintTo(const NewerCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UpdateVersionNewer : public ::testing::TestWithParam<NewerCase> {};
+
+TEST_P(UpdateVersionNewer, InstallsWithoutAsking) {
+  const NewerCase& c = GetParam();
+  UpdateRig rig(Loader(c.controllerVersion));
+
+  EXPECT_EQ(UpdateToVersion(rig, c.fileVersion, kBoxAnswerNo), UpdateOutcome::Done);
+
+  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  EXPECT_EQ(rig.ImageWrites().size(), 3u);
+  EXPECT_EQ(rig.env.shell.notices.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpdateVersionNewer,
+                         ::testing::Values(NewerCase{"Newer", 199, 200}, NewerCase{"NoApplicationYet", 0, 1},
+                                           NewerCase{"ComparedUnsigned", 0x7FFF, 0x8000}),
+                         ::testing::PrintToStringParamName());
 
 struct MismatchCase {
   const char* name;
@@ -210,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Identity, UpdateDeviceCheck,
                          ::testing::Values(MismatchCase{"Code", 8, 2, "This update is not for this device"},
                                            MismatchCase{"Type", 7, 3,
                                                         "This update is not for this type of device"},
-                                           MismatchCase{"Both", 6, 1, "This update is not for this device"}));
+                                           MismatchCase{"Both", 6, 1, "This update is not for this device"}),
+                         ::testing::PrintToStringParamName());
 
 TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
   for (const std::uint32_t serial : {0u, 100200u}) {
@@ -274,6 +317,7 @@ TEST_P(UpdateUnplugged, StopsWithTheFirmwareMessage) {
 INSTANTIATE_TEST_SUITE_P(Unplug, UpdateUnplugged,
                          ::testing::Values(UnplugCase{"BeforeABlock", ReportFault::UnplugBefore, 9},
                                            // Block 10 is taken but never answered.
-                                           UnplugCase{"InsteadOfAnAnswer", ReportFault::UnplugAfter, 10}));
+                                           UnplugCase{"InsteadOfAnAnswer", ReportFault::UnplugAfter, 10}),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
