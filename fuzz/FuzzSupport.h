@@ -15,10 +15,15 @@ inline void Require(bool condition, const char* rule) {
   }
 }
 
-// The update file a fuzz run writes and loads: one per process, in the temporary folder.
+// The update file a fuzz run writes and loads: one per process, in the temporary folder, removed when the
+// run ends.
 inline const std::string& ScratchUpdateFile() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("velt4on-fuzz-" + std::to_string(getpid()) + ".LDR"))
-          .string();
-  return path;
+  struct ScratchFile {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("velt4on-fuzz-" + std::to_string(getpid()) + ".LDR"))
+            .string();
+    ~ScratchFile() { std::remove(path.c_str()); }
+  };
+  static const ScratchFile file;
+  return file.path;
 }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ControllerRig.h"
 #include "FuzzSupport.h"
-#include "LinkTestEnvironment.h"
 #include "lang/Language.h"
 #include "link/DeviceHandle.h"
 #include "link/DeviceMonitor.h"
@@ -105,8 +105,8 @@ constexpr ReportFault kFaults[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  LinkTestEnvironment env;
-  ResetUpdateState();
+  ControllerRig rig;
+  LinkTestEnvironment& env = rig.env;
 
   ControllerConfig config;
   config.mode = input.ConsumeBool() ? ControllerMode::Application : ControllerMode::Loader;
@@ -127,26 +127,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto imageSize = input.ConsumeIntegralInRange<std::size_t>(1, 200);
 
-  EmulatedController controller(config, [&env] { return env.clock.now; });
-  SimTransport bus;
-  bus.AddDevice({.path = "sim-0"}, controller);
-  TamperingTransport transport(bus, input);
+  EmulatedController& controller = rig.Add(config);
+  TamperingTransport transport(rig.transport, input);
   SetHidTransport(&transport);
   SetLanguageIndex(1);
   env.shell.pollTimerEnabled = true;
 
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(300, imageSize);
-  Require(file.WriteTo(ScratchUpdateFile()), "the update file can be written");
-  env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, ScratchUpdateFile()});
+  const std::string path = (rig.directory / "update.LDR").string();
+  Require(file.WriteTo(path), "the update file can be written");
+  env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, path});
 
   env.RunFor(400);
   const UpdateOutcome outcome = RunUpdate();
 
-  std::vector<std::uint8_t> expected = file.image;
-  const std::vector<std::uint8_t> built = file.Build();
-  expected.insert(expected.end(), built.end() - 2, built.end());
-  expected.resize(expected.size() + kUpdateTrailingBytes, 0);
-  const bool complete = controller.FlashImage() == expected;
+  const bool complete = controller.FlashImage() == ExpectedFlash(file.Build());
   const bool noticed = !env.shell.notices.empty();
   if (std::getenv("VELT4ON_FUZZ_VERBOSE") != nullptr) {
     std::fprintf(stderr, "mode %d handover %d restart %u image %zu outcome %d complete %d forged %d%d%d\n",
@@ -172,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !transport.forgedAck && !transport.forgedInfo && controller.IsPresent()) {
     Require(!complete, "an error only for an incomplete flash");
   }
+  // The tampering transport goes before the rig: the link lets go of it first.
   SetHidTransport(nullptr);
-  ResetUpdateState();
   return 0;
 }

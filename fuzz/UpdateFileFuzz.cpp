@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return -1;
   }
   LinkTestEnvironment env;
-  ResetUpdateState();
   Update().UpdateDeviceInfo.SetSerialNumber(kControllerSerial);
   Require(WriteFileBytes(ScratchUpdateFile(), std::vector<std::uint8_t>(data, data + size)),
           "the file is written");
@@ -59,6 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(state.Header.deviceCode == header.deviceCode && state.Header.deviceType == header.deviceType,
             "the header kept");
   }
-  ResetUpdateState();
   return 0;
 }

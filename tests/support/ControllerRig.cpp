@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "link/DeviceHandle.h"
 #include "update/UpdateFile.h"
 
@@ -9,8 +12,10 @@ namespace {
 
 std::filesystem::path TestDirectory() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string name =
-      test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+  std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
+                                     : "outside-a-test-" + std::to_string(std::random_device{}());
+  // One folder per test: the slashes of parameterised names would leave their parents behind.
+  std::replace(name.begin(), name.end(), '/', '_');
   return std::filesystem::path(::testing::TempDir()) / "velt4on-rig" / name;
 }
 

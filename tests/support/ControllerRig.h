@@ -32,7 +32,7 @@ class ControllerRig {
   LinkTestEnvironment env;
   SimTransport transport;
   std::deque<EmulatedController> controllers;  // in the order added; references stay valid
-  // Made afresh for the test (named after it) and removed with the rig.
+  // Made afresh for the test (named after it; a name of its own outside a test) and removed with the rig.
   std::filesystem::path directory;
 };
 
