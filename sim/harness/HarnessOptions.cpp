@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include "sim/harness/ChildProcess.h"
 
 namespace {
 
@@ -290,4 +292,19 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
   }
   message = "no program given: velt4on-sim [options] -- PROGRAM [ARGS...]";
   return kOptionsInvalid;
+}
+
+std::optional<int> ReadHarnessCommandLine(int argc, char** argv, const char* program,
+                                          const std::string& usage, HarnessOptions& options) {
+  std::string message;
+  const int parsed = ParseHarnessOptions(std::vector<std::string>(argv + 1, argv + argc), options, message);
+  if (parsed == kOptionsHelp) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
+  }
+  if (parsed != kOptionsRun) {
+    std::fprintf(stderr, "%s: %s\nTry %s --help.\n", program, message.c_str(), program);
+    return kExitUsage;
+  }
+  return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,9 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
                         std::string& message);
 
 std::string HarnessUsage();
+
+// A harness's command line as its main reads it: `usage` on standard output for --help, what is wrong and a
+// hint on standard error for a bad option, each with the exit code to end with (0, kExitUsage); nullopt when
+// the harness is to run with `options` filled.
+std::optional<int> ReadHarnessCommandLine(int argc, char** argv, const char* program,
+                                          const std::string& usage, HarnessOptions& options);

@@ -29,16 +29,11 @@ int Fail(const std::string& message, int code) {
 
 int main(int argc, char** argv) {
   HarnessOptions options;
+  if (const std::optional<int> exitCode =
+          ReadHarnessCommandLine(argc, argv, "velt4on-sim", HarnessUsage(), options)) {
+    return *exitCode;
+  }
   std::string message;
-  const int parsed = ParseHarnessOptions(std::vector<std::string>(argv + 1, argv + argc), options, message);
-  if (parsed == kOptionsHelp) {
-    std::fputs(HarnessUsage().c_str(), stdout);
-    return 0;
-  }
-  if (parsed != kOptionsRun) {
-    std::fprintf(stderr, "velt4on-sim: %s\nTry velt4on-sim --help.\n", message.c_str());
-    return kExitUsage;
-  }
 
   BlockSupervisedSignals();
 

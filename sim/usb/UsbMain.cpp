@@ -83,16 +83,11 @@ std::string Usage() {
 
 int main(int argc, char** argv) {
   HarnessOptions options;
+  if (const std::optional<int> exitCode =
+          ReadHarnessCommandLine(argc, argv, "velt4on-usb", Usage(), options)) {
+    return *exitCode;
+  }
   std::string message;
-  const int parsed = ParseHarnessOptions(std::vector<std::string>(argv + 1, argv + argc), options, message);
-  if (parsed == kOptionsHelp) {
-    std::fputs(Usage().c_str(), stdout);
-    return 0;
-  }
-  if (parsed != kOptionsRun) {
-    std::fprintf(stderr, "velt4on-usb: %s\nTry velt4on-usb --help.\n", message.c_str());
-    return kExitUsage;
-  }
 
   // Before the server's thread starts, so that it inherits the mask.
   BlockSupervisedSignals();
