@@ -135,11 +135,5 @@ BENCHMARK(BM_CliListEmptyBus)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int failed = RunUnderLoaderHarness(argc, argv)) {
-    return failed;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksUnderLoaderHarness(argc, argv);
 }

@@ -90,11 +90,5 @@ BENCHMARK(BM_HidrawWriteBlocks)->UseManualTime()->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int failed = RunUnderLoaderHarness(argc, argv)) {
-    return failed;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksUnderLoaderHarness(argc, argv);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,4 +29,15 @@ inline int RunUnderLoaderHarness(int argc, char** argv) {
   execv(pointers[0], pointers.data());
   std::perror(VELT4ON_SIM_PATH);
   return 1;
+}
+
+// The main of a hidraw benchmark: under the harness, the benchmarks given on the command line.
+inline int RunBenchmarksUnderLoaderHarness(int argc, char** argv) {
+  if (const int failed = RunUnderLoaderHarness(argc, argv)) {
+    return failed;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
