@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   env.shell.pollTimerEnabled = true;
 
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(300, imageSize);
-  const std::string path = (rig.directory / "update.LDR").string();
+  const std::string path = (rig.Directory() / "update.LDR").string();
   Require(file.WriteTo(path), "the update file can be written");
   env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, path});
 

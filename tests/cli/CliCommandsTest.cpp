@@ -116,9 +116,9 @@ TEST(CliCheck, ReportsSizeChecksumAndHeaderWithoutAController) {
   EXPECT_FALSE(json["checksumValid"].toBool());
   EXPECT_EQ(json["error"].toString(), "Error in file \"broken.LDR\"");
 
-  EXPECT_EQ(rig.Run({"check", (rig.directory / "missing.LDR").string()}), kExitFileRejected);
+  EXPECT_EQ(rig.Run({"check", (rig.Directory() / "missing.LDR").string()}), kExitFileRejected);
   EXPECT_NE(rig.err.find("Error opening file \"missing.LDR\""), std::string::npos) << rig.err;
-  const std::string tiny = (rig.directory / "tiny.LDR").string();
+  const std::string tiny = (rig.Directory() / "tiny.LDR").string();
   ASSERT_TRUE(WriteFileBytes(tiny, {1, 2, 3}));
   EXPECT_EQ(rig.Run({"check", tiny}), kExitFileRejected);
   EXPECT_NE(rig.err.find("Error file size \"tiny.LDR\""), std::string::npos) << rig.err;
@@ -148,7 +148,7 @@ TEST_P(CliUpdateStyles, ConfirmedWithTheFlashExact) {
   const QJsonObject json = rig.Json();
   EXPECT_TRUE(json["confirmed"].toBool());
   EXPECT_EQ(json["version"].toString(), "1.01");
-  EXPECT_EQ(controller.FlashImage(), FlashAfter(file));
+  EXPECT_EQ(controller.FlashImage(), ExpectedFlash(file.Build()));
   EXPECT_EQ(controller.CurrentInfo().ApplicationVersion(), 101);
 }
 
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliUpdate, PrintsTheNoticeAndTheConfirmationAndLogsTheExchange) {
   CliRig rig;
   rig.Add(ControllerConfig{});
-  const std::string log = (rig.directory / "exchange.log").string();
+  const std::string log = (rig.Directory() / "exchange.log").string();
   ASSERT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile()), "--log", log}), kExitDone) << rig.err;
   EXPECT_EQ(rig.out, "The device is updated to version 1.01\nConfirmed: the controller runs version 1.01\n");
   EXPECT_NE(rig.err.find("Firmware update: 100%\n"), std::string::npos) << rig.err;
@@ -180,7 +180,7 @@ TEST(CliUpdate, NoWaitEndsAfterTheTransferUnconfirmed) {
   const UpdateFileBuilder file = NewerFile();
   ASSERT_EQ(rig.Run({"update", rig.Write("new.LDR", file), "--no-wait", "--json"}), kExitDone);
   EXPECT_FALSE(rig.Json()["confirmed"].toBool());
-  EXPECT_EQ(controller.FlashImage(), FlashAfter(file));
+  EXPECT_EQ(controller.FlashImage(), ExpectedFlash(file.Build()));
 }
 
 TEST(CliUpdate, ALoaderThatNeverStartsTheApplicationIsNotConfirmed) {
@@ -216,7 +216,7 @@ TEST(CliUpdate, SameVersionIsAskedOnATerminalAndRefusedWithoutOne) {
     CliRig rig;
     EmulatedController& controller = rig.Add(ControllerConfig{});
     EXPECT_EQ(rig.Run({"update", rig.Write("same.LDR", same), "--yes"}), kExitDone) << rig.err;
-    EXPECT_EQ(controller.FlashImage(), FlashAfter(same));
+    EXPECT_EQ(controller.FlashImage(), ExpectedFlash(same.Build()));
   }
 }
 
@@ -283,7 +283,7 @@ TEST(CliUpdate, TheSerialNumberChoosesAmongSeveralControllers) {
   EXPECT_EQ(rig.Run({"update", path}), kExitSeveralControllers);
   ASSERT_EQ(rig.Run({"update", path, "--serial", "22"}), kExitDone) << rig.err;
   EXPECT_TRUE(first.FlashImage().empty());
-  EXPECT_EQ(second.FlashImage(), FlashAfter(NewerFile()));
+  EXPECT_EQ(second.FlashImage(), ExpectedFlash(NewerFile().Build()));
 }
 
 TEST(CliReset, ResetsTheControllerOrSaysItIsGone) {

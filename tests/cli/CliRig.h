@@ -60,8 +60,3 @@ class CliRig : public ControllerRig {
   std::deque<std::string> answers;
   int questions = 0;
 };
-
-// What the controller's flash must hold after an update from `file`.
-inline std::vector<std::uint8_t> FlashAfter(const UpdateFileBuilder& file) {
-  return ExpectedFlash(file.Build());
-}

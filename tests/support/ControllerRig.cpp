@@ -21,17 +21,26 @@ std::filesystem::path TestDirectory() {
 
 }  // namespace
 
-ControllerRig::ControllerRig() : directory(TestDirectory()) {
+ControllerRig::ControllerRig() {
   SetHidTransport(&transport);
-  std::filesystem::remove_all(directory);
-  std::filesystem::create_directories(directory);
 }
 
 ControllerRig::~ControllerRig() {
   // Drop the link's handle while the bus still exists.
   SetHidTransport(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
+  if (!directory_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+}
+
+const std::filesystem::path& ControllerRig::Directory() {
+  if (directory_.empty()) {
+    directory_ = TestDirectory();
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+  }
+  return directory_;
 }
 
 EmulatedController& ControllerRig::Add(ControllerConfig config, SimDeviceSpec spec) {
@@ -44,8 +53,12 @@ EmulatedController& ControllerRig::Add(ControllerConfig config, SimDeviceSpec sp
 }
 
 std::string ControllerRig::Write(const std::string& name, const UpdateFileBuilder& file) {
-  const std::string path = (directory / name).string();
-  EXPECT_TRUE(file.WriteTo(path)) << path;
+  return Write(name, file.Build());
+}
+
+std::string ControllerRig::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = (Directory() / name).string();
+  EXPECT_TRUE(WriteFileBytes(path, bytes)) << path;
   return path;
 }
 

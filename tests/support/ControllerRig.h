@@ -26,14 +26,19 @@ class ControllerRig {
   // A controller on the bus at spec.path, "sim-<n>" in the order added when the path is empty.
   EmulatedController& Add(ControllerConfig config, SimDeviceSpec spec = {});
 
-  // A file of the test's directory, written from `file`; returns its path.
+  // A folder of the test's own (named after it; a name of its own outside a test), made afresh on first use
+  // and removed with the rig.
+  const std::filesystem::path& Directory();
+  // A file of that folder, written from `file` or as these bytes; returns its path.
   std::string Write(const std::string& name, const UpdateFileBuilder& file);
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
   LinkTestEnvironment env;
   SimTransport transport;
   std::deque<EmulatedController> controllers;  // in the order added; references stay valid
-  // Made afresh for the test (named after it; a name of its own outside a test) and removed with the rig.
-  std::filesystem::path directory;
+
+ private:
+  std::filesystem::path directory_;  // empty until first used
 };
 
 // The image writes that reached `controller`, in order.

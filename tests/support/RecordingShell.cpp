@@ -62,7 +62,9 @@ void RecordingShell::UpdateButtons(bool busy) {
   buttonsEnabled = !busy && deviceConnected != nullptr && deviceConnected();
 }
 
-void RecordingShell::SetPollTimerEnabled(bool enabled) { pollTimerEnabled = enabled; }
+void RecordingShell::SetPollTimerEnabled(bool enabled) {
+  pollTimerEnabled = enabled;
+}
 
 void RecordingShell::ProgressStart(int total, const std::string& text) {
   statusText = text;
@@ -85,10 +87,20 @@ void RecordingShell::ProgressStep(int amount) {
   progressSum += amount;
 }
 
-void RecordingShell::ProgressHide() { gaugeVisible = false; }
+void RecordingShell::ProgressHide() {
+  gaugeVisible = false;
+}
 
 void RecordingShell::ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) {
   notices.push_back({clearAfterMs, blinkIntervalMs, text});
+}
+
+std::vector<std::string> RecordingShell::BoxTexts() const {
+  std::vector<std::string> texts;
+  for (const Box& box : boxes) {
+    texts.push_back(box.text);
+  }
+  return texts;
 }
 
 int RecordingShell::MessageBox(int kind, const std::string& text) {

@@ -38,6 +38,8 @@ class RecordingShell : public LinkShell, public UpdateShell {
   std::vector<bool> buttonCalls;  // the busy flag of each UpdateButtons call
   bool pollTimerEnabled = false;
   std::vector<Box> boxes;
+  // The texts of `boxes`, in order.
+  std::vector<std::string> BoxTexts() const;
   std::vector<Notice> notices;
   std::vector<OpenDialogRequest> dialogs;
   // Progress gauge as the window would keep it.

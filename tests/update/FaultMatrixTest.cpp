@@ -121,12 +121,12 @@ CaseResult RunCase(const ControllerConfig& config, const ImageWriteFault* fault)
   EXPECT_EQ(result.noticed, result.complete) << "the notice shows exactly for a complete flash";
   if (result.noticed) {
     EXPECT_EQ(outcome, UpdateOutcome::Done);
-    EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+    EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
     EXPECT_EQ(rig.env.shell.notices.size(), 1u);
   } else {
     EXPECT_EQ(outcome, UpdateOutcome::TransferFailed);
-    EXPECT_EQ(rig.BoxTexts().size(), 1u);
-    for (const std::string& text : rig.BoxTexts()) {
+    EXPECT_EQ(rig.env.shell.BoxTexts().size(), 1u);
+    for (const std::string& text : rig.env.shell.BoxTexts()) {
       EXPECT_THAT(text, StartsWith("Failed to update the firmware\n"));
     }
   }
@@ -195,7 +195,8 @@ TEST(FaultMatrix, ARefusedBlockEndsTheUpdateWithItsText) {
 
   EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
 
-  EXPECT_THAT(rig.BoxTexts(), ::testing::ElementsAre("Failed to update the firmware\nFailed result"));
+  EXPECT_THAT(rig.env.shell.BoxTexts(),
+              ::testing::ElementsAre("Failed to update the firmware\nFailed result"));
   EXPECT_EQ(rig.ImageWrites().size(), 3u);
   EXPECT_EQ(rig.env.shell.logClears, clearsBefore + 1) << "no reconnection was waited for";
 }
@@ -214,7 +215,7 @@ TEST(FaultMatrix, AnApplicationStartedOnTheLastBlockCompletesTheUpdate) {
 
   EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
 
-  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
   EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
   EXPECT_EQ(rig.controller.CurrentInfo().ApplicationVersion(), 203);
 }
@@ -250,7 +251,7 @@ TEST(FaultMatrix, AControllerThatNeverReturnsGetsTheDisconnectedText) {
 
   EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
 
-  EXPECT_THAT(rig.BoxTexts(),
+  EXPECT_THAT(rig.env.shell.BoxTexts(),
               ::testing::ElementsAre("Failed to update the firmware\nController is disconnected"));
 }
 

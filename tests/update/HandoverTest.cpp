@@ -48,7 +48,7 @@ class Handover : public ::testing::TestWithParam<HandoverCase> {
     EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
 
     elapsed = rig.env.clock.now - start;
-    EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+    EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
     EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
     EXPECT_EQ(rig.env.shell.notices.size(), 1u);
     const std::vector<CommandPacket> writes = rig.ImageWrites();
@@ -116,7 +116,7 @@ TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
   const std::uint32_t elapsed = rig.env.clock.now - start;
   EXPECT_GE(elapsed, 5000u);
   EXPECT_LT(elapsed, 5300u);
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
+  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
   EXPECT_EQ(rig.ImageWrites().size(), 1u);
   EXPECT_EQ(rig.env.shell.gaugeTotal, static_cast<int>(kImageLength));
   EXPECT_THAT(rig.env.shell.notices, IsEmpty());
@@ -154,7 +154,7 @@ TEST_P(HandoverLastLook, LooksForTheControllerAfterTheWaitsOneToFortyNine) {
 
   EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
 
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
+  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
   EXPECT_EQ(rig.ImageWrites().size(), c.imageWrites);
 }
 

@@ -72,17 +72,17 @@ TEST(UpdateDialogTexts, TitleFollowsTheLanguage) {
 TEST(UpdateDialogMemory, RemembersAPathEvenWhenItsFileIsRejected) {
   UpdateRig rig(Loader(100));
   rig.Connect();
-  const std::string missing = (rig.directory / "missing.LDR").string();
+  const std::string missing = (rig.Directory() / "missing.LDR").string();
   rig.Choose(missing);
 
   RunUpdate();
 
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Error opening file \"missing.LDR\""));
+  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Error opening file \"missing.LDR\""));
   EXPECT_EQ(rig.env.shell.settings[kStoredPathKey], missing);
 
   RunUpdate();
   ASSERT_EQ(rig.env.shell.dialogs.size(), 2u);
-  EXPECT_EQ(rig.env.shell.dialogs[1].initialDirectory, rig.directory.string() + "/");
+  EXPECT_EQ(rig.env.shell.dialogs[1].initialDirectory, rig.Directory().string() + "/");
 }
 
 TEST(UpdateDialogFailures, SettingsThatCannotBeOpenedEndTheUpdateWithTheirOwnMessage) {
@@ -93,7 +93,7 @@ TEST(UpdateDialogFailures, SettingsThatCannotBeOpenedEndTheUpdateWithTheirOwnMes
 
   RunUpdate();
 
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre(RecordingShell::kSettingsUnavailableText));
+  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre(RecordingShell::kSettingsUnavailableText));
   EXPECT_THAT(rig.env.shell.dialogs, IsEmpty());
   EXPECT_THAT(rig.ImageWrites(), IsEmpty());
 }

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "LinkTestEnvironment.h"
+#include "ControllerRig.h"
 #include "lang/Language.h"
 #include "sim/UpdateFileBuilder.h"
 
@@ -69,37 +68,22 @@ class LoadUpdateFileTest : public ::testing::Test {
   static constexpr std::uint32_t kControllerSerial = 100200;
 
   void SetUp() override {
-    ResetUpdateState();
     Update().UpdateDeviceInfo.SetSerialNumber(kControllerSerial);
     SetLanguageIndex(1);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::path(::testing::TempDir()) / "velt4on-update-file" / info->name();
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override {
-    ResetUpdateState();
-    fs::remove_all(directory_);
   }
 
-  std::string Write(const std::string& name, const Bytes& content) {
-    const fs::path path = directory_ / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    return path.string();
-  }
+  std::string Write(const std::string& name, const Bytes& content) { return rig_.Write(name, content); }
 
+  // The boxes' texts; every box the file check shows is an error box.
   std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> texts;
     for (const auto& box : env_.shell.boxes) {
       EXPECT_EQ(box.kind, kBoxError);
-      texts.push_back(box.text);
     }
-    return texts;
+    return env_.shell.BoxTexts();
   }
 
-  LinkTestEnvironment env_;
-  fs::path directory_;
+  ControllerRig rig_;
+  LinkTestEnvironment& env_ = rig_.env;
 };
 
 TEST_F(LoadUpdateFileTest, AcceptsFilesFromAOneByteImageToTheLargestSize) {
@@ -226,7 +210,7 @@ TEST_F(LoadUpdateFileTest, RejectsBrokenFilesWithTheirMessage) {
 }
 
 TEST_F(LoadUpdateFileTest, NamesAMissingFileWithoutItsDirectory) {
-  const std::string path = (directory_ / "a" / "b" / "fw.LDR").string();
+  const std::string path = (rig_.Directory() / "a" / "b" / "fw.LDR").string();
   EXPECT_EQ(LoadUpdateFile(path), 0);
   EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("Error opening file \"fw.LDR\""));
 
@@ -238,7 +222,7 @@ TEST_F(LoadUpdateFileTest, NamesAMissingFileWithoutItsDirectory) {
 
 TEST_F(LoadUpdateFileTest, ReportsAReadThatDeliversLessThanTheLength) {
   // A directory opens and has a length, but reading it fails.
-  const fs::path folder = directory_ / "folder.LDR";
+  const fs::path folder = rig_.Directory() / "folder.LDR";
   fs::create_directories(folder);
   struct stat info {};
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);

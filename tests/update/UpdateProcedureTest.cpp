@@ -36,7 +36,7 @@ TEST_P(UpdateTransfer, LeavesImageChecksumAndZerosInTheLoadersFlash) {
 
   EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
 
-  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
   EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
   const std::vector<CommandPacket> writes = rig.ImageWrites();
   ASSERT_EQ(writes.size(), c.blocks);
@@ -77,7 +77,7 @@ TEST(UpdateProcedure, RejectsAFileWithoutAnImage) {
 
   EXPECT_EQ(RunUpdate(), UpdateOutcome::FileRejected);
 
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Error file size \"empty.LDR\""));
+  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Error file size \"empty.LDR\""));
   EXPECT_THAT(rig.ImageWrites(), IsEmpty());
 }
 
@@ -90,7 +90,7 @@ TEST(UpdateProcedure, SendsZerosBehindAShortFileAfterALongerOne) {
   rig.Choose(rig.Write("short.LDR", shorter));
   RunUpdate();
 
-  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
   const std::vector<std::uint8_t> expected = ExpectedFlash(shorter.Build());
   const std::vector<std::uint8_t> flash = rig.controller.FlashImage();
   ASSERT_GE(flash.size(), expected.size());
@@ -206,7 +206,7 @@ TEST_P(UpdateVersionNewer, InstallsWithoutAsking) {
 
   EXPECT_EQ(UpdateToVersion(rig, c.fileVersion, kBoxAnswerNo), UpdateOutcome::Done);
 
-  EXPECT_THAT(rig.BoxTexts(), IsEmpty());
+  EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
   EXPECT_EQ(rig.ImageWrites().size(), 3u);
   EXPECT_EQ(rig.env.shell.notices.size(), 1u);
 }
@@ -263,7 +263,7 @@ TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
     file.serialNumber = serial;
     rig.Choose(rig.Write("fw.LDR", file));
     RunUpdate();
-    EXPECT_THAT(rig.BoxTexts(), IsEmpty()) << serial;
+    EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty()) << serial;
     EXPECT_EQ(rig.env.shell.notices.size(), 1u) << serial;
   }
 
@@ -273,7 +273,7 @@ TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
   file.serialNumber = 100201;
   rig.Choose(rig.Write("other.LDR", file));
   RunUpdate();
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre("No update for this serial number"));
+  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("No update for this serial number"));
   ASSERT_GE(rig.env.shell.log.size(), 3u);
   EXPECT_EQ(rig.env.shell.log.back(), "Application version       1.23");
   EXPECT_THAT(rig.ImageWrites(), IsEmpty());
@@ -306,7 +306,8 @@ TEST_P(UpdateUnplugged, StopsWithTheFirmwareMessage) {
 
   EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
 
-  EXPECT_THAT(rig.BoxTexts(), ElementsAre("Failed to update the firmware\nController is disconnected"));
+  EXPECT_THAT(rig.env.shell.BoxTexts(),
+              ElementsAre("Failed to update the firmware\nController is disconnected"));
   EXPECT_THAT(rig.env.shell.notices, IsEmpty());
   const std::vector<std::uint8_t> expected = ExpectedFlash(file.Build());
   const std::vector<std::uint8_t> flash = rig.controller.FlashImage();

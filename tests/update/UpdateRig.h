@@ -32,14 +32,6 @@ struct UpdateRig : ControllerRig {
   // The image writes that reached the controller, in order.
   std::vector<CommandPacket> ImageWrites() { return ::ImageWrites(controller); }
 
-  std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : env.shell.boxes) {
-      texts.push_back(box.text);
-    }
-    return texts;
-  }
-
   EmulatedController& controller;
 };
 
