@@ -76,6 +76,7 @@ bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
   if (file == nullptr) {
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // An empty vector's data may be null, which fwrite must not be given even for no bytes.
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
