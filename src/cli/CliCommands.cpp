@@ -379,6 +379,8 @@ int RunUpdateCommand(CliSession& session) {
       return session.Finish(kExitDeclined, report);
     case UpdateOutcome::TransferFailed:
       return session.Finish(kExitTransferFailed, report);
+    case UpdateOutcome::WrittenNotConfirmed:
+      return session.Finish(kExitNotConfirmed, report.Add("confirmed", false));
   }
   const std::uint16_t version = Update().Header.applicationVersion;
   report.Add("version", VersionText(version));

@@ -9,16 +9,16 @@
 // The two toolbar commands. Both report their failures themselves, once, in an error box.
 
 // How an update ended. The window ignores it (the user has seen the boxes); a command-line face maps it to
-// its exit code. Done: the notice shows, every block acknowledged (the last one possibly by the application
-// that the loader started on it, running the file's version).
+// its exit code. Done: the notice shows, the controller acknowledged every block of the transfer.
 enum class UpdateOutcome {
   Done,
-  NoController,    // the controller's identity could not be read
-  Cancelled,       // no file chosen (dialog cancelled, or the settings or the dialog failed)
-  FileRejected,    // the file failed its size, read, checksum or serial test
-  NotForDevice,    // another device code or type
-  Declined,        // the same or an older version, not confirmed
-  TransferFailed,  // the hand-over or the transfer failed; the firmware message was shown
+  WrittenNotConfirmed,  // every block but the last acknowledged, the last one's answer never came
+  NoController,         // the controller's identity could not be read
+  Cancelled,            // no file chosen (dialog cancelled, or the settings or the dialog failed)
+  FileRejected,         // the file failed its size, read, checksum or serial test
+  NotForDevice,         // another device code or type
+  Declined,             // the same or an older version, not confirmed
+  TransferFailed,       // the hand-over or the transfer failed; the firmware message was shown
 };
 
 // The firmware update, from reading the controller's identity to the success notice.

@@ -36,6 +36,12 @@ struct OpenDialogRequest {
 
 enum class DialogOutcome { Chosen, Cancelled, NotCreated };
 
+// What the update waits for when the controller is silent.
+enum class AwaitedController {
+  Loader,  // an application handed over restarts into its loader
+  Return,  // the controller left during the transfer (restarting, or unplugged)
+};
+
 // The window as the update and reset procedures see it beyond the link's shell: boxes, the file choice, the
 // settings and the notice strip. The main window implements it, the command line answers from its options,
 // and tests use a recording shell that answers from a script.
@@ -51,6 +57,9 @@ class UpdateShell {
   virtual std::unique_ptr<SettingsStore> OpenSettings() = 0;
   // A notice beside the toolbar, cleared after `clearAfterMs` (0: never), blinking every `blinkIntervalMs`.
   virtual void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) = 0;
+  // The update starts waiting for the controller; once per wait. The window shows the wait in its status bar
+  // already (the monitor's lines), so nothing is needed there.
+  virtual void AwaitingController(AwaitedController /*what*/) {}
 };
 
 // The shell in use; without one installed, a shell that shows nothing, answers no box (0), cancels the
