@@ -7,9 +7,13 @@
 #include <optional>
 #include <thread>
 
+#include "sim/UpdateFileBuilder.h"
+
 namespace {
 
 constexpr std::size_t kFlashLimit = 0x10000;  // offsets are 16-bit
+// A transfer ends with the file's 2-byte checksum and 30 more bytes.
+constexpr std::size_t kTransferTrailer = 32;
 constexpr std::uint8_t kReadInfoEcho = CommandReadInfo | kWriteFlag;
 constexpr std::uint8_t kImageWriteByte = CommandWriteImage | kWriteFlag;
 constexpr std::uint8_t kResetByte = CommandReset | kWriteFlag;
@@ -108,9 +112,11 @@ struct EmulatedController::Impl {
       case AfterReply::RestartApplication:
         Leave(now, ControllerMode::Application, false);
         return;
-      case AfterReply::BootApplication:
-        Leave(now, ControllerMode::Application, true);
+      case AfterReply::BootApplication: {
+        const bool boots = MayBoot();
+        Leave(now, boots ? ControllerMode::Application : ControllerMode::Loader, boots);
         return;
+      }
     }
   }
 
@@ -123,13 +129,46 @@ struct EmulatedController::Impl {
     }
     if (!away && config.mode == ControllerMode::Loader && lastWriteAt &&
         now - *lastWriteAt >= config.quietBootMs) {
-      Leave(*lastWriteAt + config.quietBootMs, ControllerMode::Application, true);
+      if (MayBoot()) {
+        Leave(*lastWriteAt + config.quietBootMs, ControllerMode::Application, true);
+      } else {
+        lastWriteAt.reset();
+      }
     }
     if (away && now - leftAt >= config.restartAwayMs) {
       away = false;
       ++generation;
     }
     return now;
+  }
+
+  // Whether the loader starts the application it holds.
+  bool MayBoot() const { return config.bootCheck == BootCheck::None || TrailingChecksumMatches(); }
+
+  // The checksum 32 bytes before the end of what was written covers the file's header too. The loader
+  // rebuilds that header from what it knows: its serial number (or 0, a file for any controller), the version
+  // in the image's first two bytes, its device code and type.
+  bool TrailingChecksumMatches() const {
+    if (flash.size() < kTransferTrailer + 2) {
+      return false;
+    }
+    const std::size_t imageLength = flash.size() - kTransferTrailer;
+    const auto stored = static_cast<std::uint16_t>(flash[imageLength] | (flash[imageLength + 1] << 8));
+    for (const std::uint32_t serial : {config.serialNumber, std::uint32_t{0}}) {
+      std::vector<std::uint8_t> file = {static_cast<std::uint8_t>(serial),
+                                        static_cast<std::uint8_t>(serial >> 8),
+                                        static_cast<std::uint8_t>(serial >> 16),
+                                        static_cast<std::uint8_t>(serial >> 24),
+                                        flash[0],
+                                        flash[1],
+                                        config.deviceCode,
+                                        config.deviceType};
+      file.insert(file.end(), flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(imageLength));
+      if (ReferenceCrc16Xmodem(file.data(), file.size()) == stored) {
+        return true;
+      }
+    }
+    return false;
   }
 
   DeviceInfo Info() const {
@@ -196,6 +235,9 @@ struct EmulatedController::Impl {
     if (end > kFlashLimit) {
       reply.packet = StatusReply(request, kStatusParamError);
       return reply;
+    }
+    if (offset == 0 && config.eraseOnTransferStart) {
+      flash.clear();
     }
     if (flash.size() < end) {
       flash.resize(end, 0);

@@ -24,10 +24,19 @@
 // - Image writes in the loader are stored at SET time. A restart that follows a reply (hand-over, reset)
 //   happens once the host has fetched that reply, or at the latest when the next request arrives (which
 //   then fails).
+// - The loader erases its flash when a transfer starts at offset 0 (unless told to keep it). The transfer
+//   ends with the file's checksum and 30 more bytes, so the checksum sits 32 bytes before the end of what was
+//   written; with BootCheck::Checksum the loader starts the application only when it matches.
 // - Time moves only with the injected clock: restarts and the loader's quiet boot happen when a call sees
 //   that their moment has passed.
 
 enum class ControllerMode { Application, Loader };
+
+// When the loader starts the application it holds.
+enum class BootCheck {
+  None,      // after its quiet time (or on a reset), whatever arrived
+  Checksum,  // only when the transfer's trailing checksum matches the image; else it stays in its loader
+};
 
 // How the application reacts to the first image write (offset 0), which asks it to restart into its loader.
 enum class HandoverStyle {
@@ -81,8 +90,12 @@ struct ControllerConfig {
   std::string applicationName{kApplicationFirmwareName};
   std::string loaderName = "QOR-NOVRA-BOOT";
   HandoverStyle handover = HandoverStyle::Acknowledge;
-  std::uint32_t restartAwayMs = 2500;         // how long it is off the bus while restarting
-  std::uint32_t quietBootMs = 3000;           // loader boots the application this long after the last write
+  std::uint32_t restartAwayMs = 2500;  // how long it is off the bus while restarting
+  std::uint32_t quietBootMs = 3000;    // loader boots the application this long after the last write
+  BootCheck bootCheck = BootCheck::None;
+  // A real loader erases its application area when a transfer starts at offset 0; false keeps every byte
+  // ever written (the union of all transfers), for tests that look at several transfers at once.
+  bool eraseOnTransferStart = true;
   std::uint32_t emptyRepliesBeforeReady = 0;  // empty GETs answered before each reply is ready
   std::uint32_t reportLatencyUs = 0;          // real time each feature report takes (SET and GET alike)
   std::vector<ImageWriteFault> imageWriteFaults;
@@ -119,8 +132,9 @@ class EmulatedController {
   // While restarting: the mode it comes back in.
   ControllerMode Mode();
   DeviceInfo CurrentInfo();
-  // The loader's flash image as written so far (offset -> byte), and every report received, in order. An
-  // application booted by the loader takes its version from the image's first two bytes (little-endian).
+  // The loader's flash image as written since the last erase (offset -> byte), and every report received, in
+  // order. An application booted by the loader takes its version from the image's first two bytes
+  // (little-endian).
   std::vector<std::uint8_t> FlashImage();
   std::vector<CommandPacket> ReceivedReports();
   void ClearReceivedReports();

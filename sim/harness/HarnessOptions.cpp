@@ -143,6 +143,13 @@ std::string HarnessUsage() {
          "  --restart-ms N           how long the controller is off the bus while it restarts\n"
          "  --boot-after-ms N        quiet time after the last write before the loader starts the "
          "application\n"
+         "  --boot-check none|checksum\n"
+         "                           none: the loader starts the application after its quiet time or on a\n"
+         "                           reset, whatever arrived; checksum: only when the transfer's trailing\n"
+         "                           checksum matches, else it stays in its loader (none)\n"
+         "  --keep-flash             the loader keeps every byte ever written instead of erasing its flash\n"
+         "                           when a transfer starts at offset 0\n"
+         "  --empty-replies N        empty replies the controller gives before each real one (0)\n"
          "  --latency-ms N           delay added to every feature report (0)\n"
          "  --manufacturer TEXT      USB manufacturer string (QOR)\n"
          "  --product TEXT           USB product string (VELT4ON)\n"
@@ -183,6 +190,8 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
        {kMaxOptionMs, [&](std::uint64_t v) { controller.restartAwayMs = static_cast<std::uint32_t>(v); }}},
       {"--boot-after-ms",
        {kMaxOptionMs, [&](std::uint64_t v) { controller.quietBootMs = static_cast<std::uint32_t>(v); }}},
+      {"--empty-replies",
+       {1000, [&](std::uint64_t v) { controller.emptyRepliesBeforeReady = static_cast<std::uint32_t>(v); }}},
       {"--latency-ms",
        {10000, [&](std::uint64_t v) { controller.reportLatencyUs = static_cast<std::uint32_t>(v * 1000); }}},
   };
@@ -207,6 +216,10 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
     }
     if (option == "--node-denied") {
       options.nodeDenied = true;
+      continue;
+    }
+    if (option == "--keep-flash") {
+      controller.eraseOnTransferStart = false;
       continue;
     }
 
@@ -249,6 +262,15 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
         controller.handover = HandoverStyle::Drop;
       } else {
         message = "--handover is ack, refuse or drop, not \"" + value + "\"";
+        return kOptionsInvalid;
+      }
+    } else if (option == "--boot-check") {
+      if (value == "none") {
+        controller.bootCheck = BootCheck::None;
+      } else if (value == "checksum") {
+        controller.bootCheck = BootCheck::Checksum;
+      } else {
+        message = "--boot-check is none or checksum, not \"" + value + "\"";
         return kOptionsInvalid;
       }
     } else if (option == "--manufacturer") {

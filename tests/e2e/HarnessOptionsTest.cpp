@@ -31,6 +31,10 @@ TEST(HarnessOptions, FillsTheControllerAndKeepsTheProgramsArgumentsAsGiven) {
                    "150",
                    "--boot-after-ms",
                    "400",
+                   "--boot-check",
+                   "checksum",
+                   "--keep-flash",
+                   "--empty-replies=3",
                    "--latency-ms",
                    "2",
                    "--manufacturer",
@@ -61,6 +65,9 @@ TEST(HarnessOptions, FillsTheControllerAndKeepsTheProgramsArgumentsAsGiven) {
   EXPECT_EQ(controller.handover, HandoverStyle::Drop);
   EXPECT_EQ(controller.restartAwayMs, 150u);
   EXPECT_EQ(controller.quietBootMs, 400u);
+  EXPECT_EQ(controller.bootCheck, BootCheck::Checksum);
+  EXPECT_FALSE(controller.eraseOnTransferStart);
+  EXPECT_EQ(controller.emptyRepliesBeforeReady, 3u);
   EXPECT_EQ(controller.reportLatencyUs, 2000u);
   EXPECT_EQ(options.manufacturer, "qor");
   EXPECT_EQ(options.product, "X,Y");
@@ -82,6 +89,9 @@ TEST(HarnessOptions, DefaultsAreAnApplicationWithTheControllersStrings) {
   EXPECT_EQ(options.product, "VELT4ON");
   EXPECT_FALSE(options.decoy.present);
   EXPECT_EQ(options.timeoutSeconds, 0);
+  EXPECT_EQ(options.controller.bootCheck, BootCheck::None);
+  EXPECT_TRUE(options.controller.eraseOnTransferStart);
+  EXPECT_EQ(options.controller.emptyRepliesBeforeReady, 0u);
   ASSERT_EQ(Parse({"--no-device", "--", "prog"}, options, message), kOptionsRun);
   EXPECT_FALSE(options.devicePresent);
   EXPECT_EQ(Parse({"--help"}, options, message), kOptionsHelp);
@@ -154,38 +164,39 @@ TEST_P(HarnessOptionsInvalid, AreRejectedWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HarnessOptionsInvalid,
-    testing::Values(InvalidCase{"Nothing", {}, "no program"},
-                    InvalidCase{"NoDashes", {"--mode", "app"}, "no program"},
-                    InvalidCase{"NothingAfterDashes", {"--"}, "no program"},
-                    InvalidCase{"EmptyProgram", {"--", ""}, "no program"},
-                    InvalidCase{"SerialTooLarge", {"--serial", "4294967296", "--", "p"}, "--serial"},
-                    InvalidCase{"SerialNegative", {"--serial", "-1", "--", "p"}, "--serial"},
-                    InvalidCase{"VersionTooLarge", {"--app-version", "65536", "--", "p"}, "--app-version"},
-                    InvalidCase{"CodeTooLarge", {"--device-code", "256", "--", "p"}, "--device-code"},
-                    InvalidCase{"TypeWithText", {"--device-type", "1x", "--", "p"}, "--device-type"},
-                    InvalidCase{"EmptyNumber", {"--loader-version", "", "--", "p"}, "--loader-version"},
-                    InvalidCase{
-                        "HugeLatency", {"--latency-ms", "99999999999999999999", "--", "p"}, "--latency-ms"},
-                    InvalidCase{"UnknownMode", {"--mode", "boot", "--", "p"}, "--mode"},
-                    InvalidCase{"UnknownHandover", {"--handover", "ACK", "--", "p"}, "--handover"},
-                    InvalidCase{"DecoyWithoutComma", {"--decoy", "nocomma", "--", "p"}, "--decoy"},
-                    InvalidCase{"TimeoutZero", {"--timeout", "0", "--", "p"}, "--timeout"},
-                    InvalidCase{"TimeoutNan", {"--timeout", "nan", "--", "p"}, "--timeout"},
-                    InvalidCase{"TimeoutHuge", {"--timeout", "1e300", "--", "p"}, "--timeout"},
-                    InvalidCase{"EmptyRecord", {"--record", "", "--", "p"}, "--record"},
-                    InvalidCase{"MissingValue", {"--serial"}, "--serial needs a value"},
-                    InvalidCase{"UnknownOption", {"--colour", "red", "--", "p"}, "--colour"},
-                    InvalidCase{"BareArgument", {"prog"}, "prog"},
-                    InvalidCase{"FaultUnknownKind", {"--fault", "explode@1", "--", "p"}, "explode@1"},
-                    InvalidCase{"FaultWithoutWrite", {"--fault", "lose-reply", "--", "p"}, "KIND@N"},
-                    InvalidCase{"FaultWriteZero", {"--fault", "bad-crc@0", "--", "p"}, "write number"},
-                    InvalidCase{"FaultWriteText", {"--fault", "bad-crc@x", "--", "p"}, "write number"},
-                    InvalidCase{"UnplugWithoutTime", {"--fault", "unplug@3", "--", "p"}, "@N:MS"},
-                    InvalidCase{"UnplugTimeTooLong", {"--fault", "unplug@3:600001", "--", "p"}, "MS"},
-                    InvalidCase{"TimeOnAnotherKind", {"--fault", "refuse@3:100", "--", "p"}, "write number"},
-                    InvalidCase{"TwoFaultsOnOneWrite",
-                                {"--fault", "refuse@3", "--fault", "fail@3", "--", "p"},
-                                "already has a fault"}),
+    testing::Values(
+        InvalidCase{"Nothing", {}, "no program"}, InvalidCase{"NoDashes", {"--mode", "app"}, "no program"},
+        InvalidCase{"NothingAfterDashes", {"--"}, "no program"},
+        InvalidCase{"EmptyProgram", {"--", ""}, "no program"},
+        InvalidCase{"SerialTooLarge", {"--serial", "4294967296", "--", "p"}, "--serial"},
+        InvalidCase{"SerialNegative", {"--serial", "-1", "--", "p"}, "--serial"},
+        InvalidCase{"VersionTooLarge", {"--app-version", "65536", "--", "p"}, "--app-version"},
+        InvalidCase{"CodeTooLarge", {"--device-code", "256", "--", "p"}, "--device-code"},
+        InvalidCase{"TypeWithText", {"--device-type", "1x", "--", "p"}, "--device-type"},
+        InvalidCase{"EmptyNumber", {"--loader-version", "", "--", "p"}, "--loader-version"},
+        InvalidCase{"HugeLatency", {"--latency-ms", "99999999999999999999", "--", "p"}, "--latency-ms"},
+        InvalidCase{"UnknownMode", {"--mode", "boot", "--", "p"}, "--mode"},
+        InvalidCase{"UnknownHandover", {"--handover", "ACK", "--", "p"}, "--handover"},
+        InvalidCase{"UnknownBootCheck", {"--boot-check", "crc", "--", "p"}, "--boot-check"},
+        InvalidCase{"TooManyEmptyReplies", {"--empty-replies", "1001", "--", "p"}, "--empty-replies"},
+        InvalidCase{"DecoyWithoutComma", {"--decoy", "nocomma", "--", "p"}, "--decoy"},
+        InvalidCase{"TimeoutZero", {"--timeout", "0", "--", "p"}, "--timeout"},
+        InvalidCase{"TimeoutNan", {"--timeout", "nan", "--", "p"}, "--timeout"},
+        InvalidCase{"TimeoutHuge", {"--timeout", "1e300", "--", "p"}, "--timeout"},
+        InvalidCase{"EmptyRecord", {"--record", "", "--", "p"}, "--record"},
+        InvalidCase{"MissingValue", {"--serial"}, "--serial needs a value"},
+        InvalidCase{"UnknownOption", {"--colour", "red", "--", "p"}, "--colour"},
+        InvalidCase{"BareArgument", {"prog"}, "prog"},
+        InvalidCase{"FaultUnknownKind", {"--fault", "explode@1", "--", "p"}, "explode@1"},
+        InvalidCase{"FaultWithoutWrite", {"--fault", "lose-reply", "--", "p"}, "KIND@N"},
+        InvalidCase{"FaultWriteZero", {"--fault", "bad-crc@0", "--", "p"}, "write number"},
+        InvalidCase{"FaultWriteText", {"--fault", "bad-crc@x", "--", "p"}, "write number"},
+        InvalidCase{"UnplugWithoutTime", {"--fault", "unplug@3", "--", "p"}, "@N:MS"},
+        InvalidCase{"UnplugTimeTooLong", {"--fault", "unplug@3:600001", "--", "p"}, "MS"},
+        InvalidCase{"TimeOnAnotherKind", {"--fault", "refuse@3:100", "--", "p"}, "write number"},
+        InvalidCase{"TwoFaultsOnOneWrite",
+                    {"--fault", "refuse@3", "--fault", "fail@3", "--", "p"},
+                    "already has a fault"}),
     testing::PrintToStringParamName());
 
 }  // namespace

@@ -331,4 +331,100 @@ TEST(EmulatedController, ImageWriteFaultsCountImageWritesAndTimedUnplugsEnd) {
   EXPECT_EQ((*bench.Exchange(Request(kImageWrite, 32, block)))[kPacketCommand], kStatusDone);
 }
 
+// A transfer that starts again at offset 0 erases what the loader held; told to keep its flash, it keeps the
+// union of every write.
+TEST(EmulatedController, LoaderErasesItsFlashWhenATransferStartsAtOffsetZero) {
+  for (const bool erase : {true, false}) {
+    ControllerConfig config = InMode(ControllerMode::Loader);
+    config.eraseOnTransferStart = erase;
+    Bench bench(config);
+    const std::vector<std::uint8_t> first(32, 0x11);
+    const std::vector<std::uint8_t> second(32, 0x22);
+    ASSERT_TRUE(bench.Exchange(Request(kImageWrite, 0, first)));
+    ASSERT_TRUE(bench.Exchange(Request(kImageWrite, 32, first)));
+    ASSERT_TRUE(bench.Exchange(Request(kImageWrite, 0, second)));
+
+    std::vector<std::uint8_t> expected = second;
+    if (!erase) {
+      expected.insert(expected.end(), first.begin(), first.end());
+    }
+    EXPECT_EQ(bench.controller.FlashImage(), expected) << (erase ? "erasing" : "keeping");
+  }
+}
+
+enum class Sent { WholeFile, AllButTheLastBlock, WholeFileForAnyController };
+enum class Trigger { QuietTime, Reset };
+
+struct BootCase {
+  const char* name;
+  BootCheck check;
+  Sent sent;
+  Trigger trigger;
+  ControllerMode modeAfter;
+};
+
+void PrintTo(const BootCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LoaderBoot : public testing::TestWithParam<BootCase> {};
+
+// The transfer as the update sends it: the image, the file's checksum and 30 zero bytes, in blocks of 32.
+TEST_P(LoaderBoot, StartsTheApplicationAsItsModelSays) {
+  const BootCase& c = GetParam();
+  ControllerConfig config = InMode(ControllerMode::Loader);
+  config.bootCheck = c.check;
+  config.quietBootMs = 3000;
+  config.restartAwayMs = 500;
+  Bench bench(config);
+  UpdateFileBuilder file = UpdateFileBuilder::ForVersion(0x0123, 100);
+  file.serialNumber = c.sent == Sent::WholeFileForAnyController ? 0 : config.serialNumber;
+  std::vector<std::uint8_t> transfer = file.Build();
+  transfer.erase(transfer.begin(), transfer.begin() + 8);
+  transfer.resize(transfer.size() + 30, 0);
+  const std::size_t end = c.sent == Sent::AllButTheLastBlock ? transfer.size() - 32 : transfer.size();
+  for (std::size_t at = 0; at < end; at += 32) {
+    const std::size_t n = std::min<std::size_t>(32, end - at);
+    ASSERT_TRUE(
+        bench.Exchange(Request(kImageWrite, static_cast<std::uint16_t>(at),
+                               std::vector<std::uint8_t>(transfer.begin() + at, transfer.begin() + at + n))));
+  }
+
+  if (c.trigger == Trigger::Reset) {
+    ASSERT_TRUE(bench.Exchange(Request(kReset, 0)));
+    EXPECT_FALSE(bench.controller.IsPresent()) << "a reset restarts it either way";
+    bench.now += 500;
+  } else {
+    bench.now += 3000;
+    if (c.modeAfter == ControllerMode::Application) {
+      EXPECT_FALSE(bench.controller.IsPresent()) << "restarting into the application";
+      bench.now += 500;
+    }
+  }
+  EXPECT_TRUE(bench.controller.IsPresent());
+  EXPECT_EQ(bench.controller.Mode(), c.modeAfter);
+  bench.now += 10000;
+  EXPECT_EQ(bench.controller.Mode(), c.modeAfter) << "and stays there";
+  if (c.modeAfter == ControllerMode::Application) {
+    EXPECT_EQ(bench.controller.CurrentInfo().ApplicationVersion(), 0x0123);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, LoaderBoot,
+    testing::Values(BootCase{"WhateverArrivedBootsAnIncompleteImage", BootCheck::None,
+                             Sent::AllButTheLastBlock, Trigger::QuietTime, ControllerMode::Application},
+                    BootCase{"ChecksumBootsTheWholeFile", BootCheck::Checksum, Sent::WholeFile,
+                             Trigger::QuietTime, ControllerMode::Application},
+                    BootCase{"ChecksumBootsAFileForAnyController", BootCheck::Checksum,
+                             Sent::WholeFileForAnyController, Trigger::QuietTime,
+                             ControllerMode::Application},
+                    BootCase{"ChecksumStaysWithoutTheLastBlock", BootCheck::Checksum,
+                             Sent::AllButTheLastBlock, Trigger::QuietTime, ControllerMode::Loader},
+                    BootCase{"ChecksumResetBootsTheWholeFile", BootCheck::Checksum, Sent::WholeFile,
+                             Trigger::Reset, ControllerMode::Application},
+                    BootCase{"ChecksumResetStaysWithoutTheLastBlock", BootCheck::Checksum,
+                             Sent::AllButTheLastBlock, Trigger::Reset, ControllerMode::Loader}),
+    testing::PrintToStringParamName());
+
 }  // namespace
