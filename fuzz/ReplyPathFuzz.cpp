@@ -8,6 +8,7 @@
 // last block went in unanswered.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -113,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.handover =
       input.PickValueInArray({HandoverStyle::Acknowledge, HandoverStyle::Refuse, HandoverStyle::Drop});
   config.restartAwayMs = input.PickValueInArray({0u, 20u, 300u, 1500u, 2500u});
-  // The loader starts its application on a reset only: one started by a quiet time from an unfinished flash
-  // would run the file's version with a block missing, which no host can tell from a finished update.
-  config.quietBootMs = 600000;
+  // Success rests on acknowledgements alone, so the loader may start its application from an unfinished
+  // flash at any time, or only with the checksum right.
+  config.quietBootMs = input.PickValueInArray({50u, 300u, 800u, 1000u, 3000u, 600000u});
+  config.bootCheck = input.ConsumeBool() ? BootCheck::Checksum : BootCheck::None;
   config.emptyRepliesBeforeReady = input.ConsumeIntegralInRange<std::uint32_t>(0, 2);
   const int faultCount = input.ConsumeIntegralInRange(0, 3);
   for (int i = 0; i < faultCount; ++i) {
@@ -159,6 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(noticed == (outcome == UpdateOutcome::Done), "the notice shows exactly when the update is done");
   if (noticed && !transport.forgedAck && !transport.forgedInfo) {
     Require(complete, "a notice only for a complete flash");
+  }
+  if (outcome == UpdateOutcome::WrittenNotConfirmed && !transport.forgedAck && !transport.forgedInfo) {
+    const std::vector<std::uint8_t> expected = ExpectedFlash(file.Build());
+    const std::vector<std::uint8_t> flash = controller.FlashImage();
+    const std::size_t lastBlockStart = (expected.size() - 1) / 32 * 32;
+    Require(flash.size() >= lastBlockStart &&
+                std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(lastBlockStart),
+                           flash.begin()),
+            "written but not confirmed only with every block but the last in the flash");
   }
   // With one fault at most, and nothing forged, a failed update has a flash that lacks something. With more,
   // the restarts may run out while the last block went in unanswered; and a controller that took the last

@@ -47,7 +47,7 @@ BoxKindStyle StyleForKind(int kind) {
     case 0x20:
       return {&kQuestionTitle, kind | kBoxYesNo};
     case 0x30:
-      return {&kWarningTitle, kind | kBoxYesNo};
+      return {&kWarningTitle, (kind & kBoxStatement) != 0 ? kind & ~kBoxStatement : kind | kBoxYesNo};
     case 0x40:
       return {&kInformationTitle, kind};
     default:

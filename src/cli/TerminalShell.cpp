@@ -135,7 +135,7 @@ int TerminalShell::MessageBox(int kind, const std::string& text) {
   ProgressHide();
   LogLine(text);
   const int type = kind & 0xF0;
-  if (type == kBoxWarning || type == kBoxQuestion) {
+  if ((type == kBoxWarning && (kind & kBoxStatement) == 0) || type == kBoxQuestion) {
     if (assumeYes) {
       console_.err(OneLine(text) + SelectText(kAnsweredYes) + "\n");
       return kBoxAnswerYes;

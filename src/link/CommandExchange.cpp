@@ -201,7 +201,7 @@ LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data
     }
     if (result != LinkOk) {
       if (run != nullptr) {
-        *run = BlockRun{n == rest, mayHaveArrived};
+        *run = BlockRun{done / blockSize, n == rest, mayHaveArrived};
       }
       return result;
     }

@@ -52,9 +52,11 @@ LinkResult WriteCommand(std::uint8_t command, int offset, const std::uint8_t* da
 // refusal by the controller or a controller that cannot be found.
 bool IsLinkFault(LinkResult result);
 
-// How a run of blocks that failed stopped: whether the failing block was the last one, and whether one of its
-// attempts failed on the link (so that it may have arrived unanswered).
+// How a run of blocks that failed stopped: how many blocks the controller acknowledged before it, whether the
+// failing block was the last one, and whether its first attempt failed on the link (so that it may have
+// arrived unanswered).
 struct BlockRun {
+  std::size_t acknowledged = 0;
   bool lastBlock = false;
   bool mayHaveArrived = false;
 };

@@ -31,6 +31,8 @@ struct DeviceInfo {
   std::string RawName() const;
   // The name for the log pane and the status bar (8-bit text decoded as Windows-1251).
   std::string DisplayName() const;
+  // The controller runs its application firmware (else its loader).
+  bool RunsApplication() const { return RawName() == kApplicationFirmwareName; }
 
   void Clear() { bytes.fill(0); }
   void SetApplicationVersion(std::uint16_t version) { Write16(0, version); }

@@ -37,6 +37,11 @@ constexpr BilingualText kOlderVersionQuestion =
 constexpr BilingualText kProgressText = BILINGUAL("Обновление программного обеспечения", "Firmware update");
 constexpr BilingualText kFirmwareMessage =
     BILINGUAL("Ошибка обновления прошивки\n%s", "Failed to update the firmware\n%s");
+constexpr BilingualText kNotConfirmedMessage = BILINGUAL(
+    "Контроллер не подтвердил окончание передачи: последний блок мог не дойти.\n"
+    "Повторите обновление.",
+    "The controller did not confirm the end of the transfer: the last block may not have arrived.\n"
+    "Repeat the update.");
 constexpr BilingualText kUpdatedNotice =
     BILINGUAL("Устройство обновлено до версии %u.%02u", "The device is updated to version %u.%02u");
 constexpr BilingualText kResetMessage =
@@ -51,8 +56,11 @@ constexpr std::size_t kBlockSize = 32;
 // A controller restarting into its loader, or back after an unplug, gets 50 waits of 100 ms to be seen again
 // by the monitor.
 constexpr int kHandoverWaits = 50;
-// A transfer cut short by a controller that left starts again from offset 0 at most this often.
+// A transfer that failed after the loader was seen starts again from offset 0 at most this often.
 constexpr int kTransferRestarts = 2;
+// An application that comes back as an application after a hand-over is asked again, at most this often in a
+// row before the transfer can start.
+constexpr int kHandoverAttempts = 3;
 constexpr std::uint32_t kHandoverWaitMs = 100;
 constexpr int kNoticeClearMs = 3000;
 constexpr int kNoticeBlinkMs = 250;
@@ -98,7 +106,8 @@ bool AwaitReconnect() {
 // Waits for a controller that left (restarting, or unplugged and put back) and reads its identity anew;
 // LinkOk with `info` filled, else LinkDisconnected. A read that fails just after the monitor saw it (gone
 // again) earns one more wait.
-LinkResult FindControllerAgain(DeviceInfo& info) {
+LinkResult FindControllerAgain(AwaitedController what, DeviceInfo& info) {
+  CurrentUpdateShell().AwaitingController(what);
   for (int look = 0; look < 2; ++look) {
     if (!AwaitReconnect()) {
       break;
@@ -111,13 +120,32 @@ LinkResult FindControllerAgain(DeviceInfo& info) {
   return LinkDisconnected;
 }
 
+enum class AfterHandover { Transfer, AskAgain, Gone };
+
+// After the hand-over write, whatever its answer. A controller that restarts at once may already answer as
+// its loader, and an application that acknowledged the block and still answers takes the image itself; any
+// other is waited for like one that left, and asked again if it comes back in its application.
+AfterHandover FindLoader(LinkResult handedOver) {
+  DeviceInfo info;
+  int received = 0;
+  if (ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk &&
+      (!info.RunsApplication() || handedOver == LinkOk)) {
+    return AfterHandover::Transfer;
+  }
+  if (FindControllerAgain(AwaitedController::Loader, info) != LinkOk) {
+    return AfterHandover::Gone;
+  }
+  return info.RunsApplication() ? AfterHandover::AskAgain : AfterHandover::Transfer;
+}
+
 UpdateOutcome TransferFailed(LinkResult result) {
   ReportFailure(kFirmwareMessage, result);
   return UpdateOutcome::TransferFailed;
 }
 
-bool RunsApplication(const DeviceInfo& info) {
-  return info.RawName() == kApplicationFirmwareName;
+UpdateOutcome WrittenNotConfirmed() {
+  MessageBoxFmt(kBoxWarning | kBoxStatement, "%s", SelectText(kNotConfirmedMessage));
+  return UpdateOutcome::WrittenNotConfirmed;
 }
 
 }  // namespace
@@ -222,29 +250,37 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
   const std::uint8_t* image = update.UpdateFileBuffer.data() + kUpdateHeaderSize;
   // L + 32 bytes: the image, then the file's checksum and the 30 zero bytes that the buffer holds behind it.
   const std::size_t transferSize = static_cast<std::size_t>(imageLength) + kBlockSize;
-  bool application = RunsApplication(device);
+  bool application = device.RunsApplication();
+  int handovers = 0;
+  LinkResult handedOver = LinkOk;
   int restarts = 0;
+  // A pass ended with every block but the last acknowledged, and nothing has reached the loader since.
+  bool writtenUnconfirmed = false;
+  const auto stopped = [&writtenUnconfirmed](LinkResult result) {
+    return writtenUnconfirmed ? WrittenNotConfirmed() : TransferFailed(result);
+  };
   for (;;) {
     CurrentLinkShell().ProgressStart(imageLength, SelectText(kProgressText));
     if (application) {
-      // The image's first block asks the application to restart into its loader. An acknowledgement lets
-      // the transfer start at once; a refusal, or no answer at all, means it is restarting: the monitor must
-      // see it again first.
-      const LinkResult handedOver = WriteCommand(CommandWriteImage, 0, image, kBlockSize);
-      if (handedOver != LinkOk) {
-        DeviceInfo again;
-        if (FindControllerAgain(again) != LinkOk) {
-          return TransferFailed(handedOver);
-        }
-        if (RunsApplication(again)) {
-          if (restarts++ == kTransferRestarts) {
-            return TransferFailed(handedOver);
-          }
+      // The image's first block asks the application to restart into its loader. Whether it acknowledges,
+      // refuses or does not answer, the transfer waits until the loader answers; an application seen again
+      // is asked again.
+      if (handovers++ == kHandoverAttempts) {
+        return stopped(handedOver != LinkOk ? handedOver : LinkResultError);
+      }
+      handedOver = WriteCommand(CommandWriteImage, 0, image, kBlockSize);
+      switch (FindLoader(handedOver)) {
+        case AfterHandover::Transfer:
+          break;
+        case AfterHandover::AskAgain:
           continue;
-        }
+        case AfterHandover::Gone:
+          return stopped(handedOver != LinkOk ? handedOver : LinkDisconnected);
       }
     }
+    handovers = 0;
 
+    // Success needs the controller's acknowledgement of every block, the last one included.
     BlockRun run;
     const LinkResult result = WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize, &run);
     if (result == LinkOk) {
@@ -255,20 +291,18 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
     if (!IsLinkFault(result) && result != LinkDisconnected) {
       return TransferFailed(result);
     }
+    // Every block but the last acknowledged, and the last one sent without an answer: it may have arrived. A
+    // pass of which nothing reached the controller leaves an earlier one standing.
+    const bool nothingReached = run.acknowledged == 0 && !run.mayHaveArrived;
+    writtenUnconfirmed = (run.lastBlock && run.mayHaveArrived) || (writtenUnconfirmed && nothingReached);
     DeviceInfo again;
-    if (FindControllerAgain(again) != LinkOk) {
-      return TransferFailed(LinkDisconnected);
-    }
-    // A loader may start the application on the last block without answering it: the application running
-    // the file's version shows that the block arrived.
-    if (run.lastBlock && run.mayHaveArrived && RunsApplication(again) &&
-        again.ApplicationVersion() == header.applicationVersion) {
-      break;
+    if (FindControllerAgain(AwaitedController::Return, again) != LinkOk) {
+      return stopped(LinkDisconnected);
     }
     if (restarts++ == kTransferRestarts) {
-      return TransferFailed(result);
+      return stopped(result);
     }
-    application = RunsApplication(again);
+    application = again.RunsApplication();
   }
 
   const unsigned version = header.applicationVersion;

@@ -10,6 +10,8 @@ inline constexpr int kBoxError = 0x10;
 inline constexpr int kBoxQuestion = 0x20;
 inline constexpr int kBoxWarning = 0x30;
 inline constexpr int kBoxInformation = 0x40;
+// With kBoxWarning: a warning that asks nothing (an OK button only).
+inline constexpr int kBoxStatement = 0x100;
 inline constexpr int kBoxAnswerOk = 1;
 inline constexpr int kBoxAnswerYes = 6;
 inline constexpr int kBoxAnswerNo = 7;

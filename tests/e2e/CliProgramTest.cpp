@@ -181,4 +181,57 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliUnderRefusals,
                          ::testing::Values(FaultCase{"Refuse", "refuse@5"}, FaultCase{"Fail", "fail@5"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The worst cases of the fault matrix, through the real program: the last block's answer lost while the
+// loader boots, then refused, or on a controller that leaves for good. Exit 0 only with the flash exact; exit
+// 7 only with every block but the last in it.
+struct WorstCase {
+  const char* name;
+  std::vector<std::string> harness;
+  int expected;
+};
+
+void PrintTo(const WorstCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliWorstCases : public ::testing::TestWithParam<WorstCase> {};
+
+TEST_P(CliWorstCases, EndAsTheFlashSays) {
+  TempDir dir;
+  // 1024 bytes: 33 blocks, the last holding the file's checksum and 30 zero bytes.
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 1024);
+  ASSERT_TRUE(file.WriteTo(dir.File("f1024.LDR")));
+  const CliRun run = RunCliUnderSim(GetParam().harness, {"update", dir.File("f1024.LDR"), "--yes", "--json"});
+  EXPECT_EQ(run.exitCode, GetParam().expected) << run.out;
+  ASSERT_FALSE(run.record.empty());
+  const std::string expected = FlashLine(file);
+  if (run.exitCode == kExitDone) {
+    EXPECT_EQ(run.record.back(), expected);
+  } else {
+    const std::size_t lastBlockStart = 32 * 32;
+    const std::size_t prefix = std::string("flash ").size() + 2 * lastBlockStart;
+    EXPECT_EQ(run.record.back().substr(0, prefix), expected.substr(0, prefix));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliWorstCases,
+    ::testing::Values(WorstCase{"DroppedLastWhileTheLoaderBoots",
+                                {"--mode", "loader", "--restart-ms", "300", "--boot-after-ms", "800",
+                                 "--fault", "drop-write@33"},
+                                kExitDone},
+                      WorstCase{
+                          "DroppedLastThenRefusedByALoaderThatChecks",
+                          {"--mode", "loader", "--boot-check", "checksum", "--restart-ms", "300",
+                           "--boot-after-ms", "800", "--fault", "drop-write@33", "--fault", "refuse@34"},
+                          kExitDone},
+                      WorstCase{"DroppedLastAfterAnAcknowledgedHandOver",
+                                {"--mode", "app", "--handover", "ack", "--restart-ms", "300",
+                                 "--boot-after-ms", "800", "--fault", "drop-write@34"},
+                                kExitDone},
+                      WorstCase{"LastUnansweredAndTheControllerGone",
+                                {"--mode", "loader", "--fault", "unplug-after@33:600000"},
+                                kExitNotConfirmed}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 }  // namespace

@@ -74,6 +74,7 @@ TEST(WriteBlocks, ControllerPulledMidTransferStopsAtThatBlock) {
   EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, &run), LinkDisconnected);
   EXPECT_EQ(WritesReceived(link.controller), (std::vector<Write>{{0, 32}}));
   EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
+  EXPECT_EQ(run.acknowledged, 1u);
   EXPECT_FALSE(run.lastBlock);
   EXPECT_TRUE(run.mayHaveArrived);
 }
@@ -142,6 +143,7 @@ TEST_P(WriteBlocksRetry, StopsAtTheBlockThatFailedOrWasRefused) {
   BlockRun run;
   EXPECT_EQ(WriteTwoBlocks(link.controller, c.faults, run), c.result);
   EXPECT_EQ(WritesReceived(link.controller), c.writes);
+  EXPECT_EQ(run.acknowledged, 1u);
   EXPECT_TRUE(run.lastBlock);
   EXPECT_EQ(run.mayHaveArrived, c.mayHaveArrived);
   EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));

@@ -73,6 +73,7 @@ void RecordingShell::ProgressStart(int total, const std::string& text) {
   gaugeTotal = total;
   progressSum = 0;
   gaugeVisible = true;
+  ++gaugeStarts;
 }
 
 void RecordingShell::ProgressStep(int amount) {
@@ -111,7 +112,8 @@ int RecordingShell::MessageBox(int kind, const std::string& text) {
     return answer;
   }
   const int low = kind & 0xFF;
-  return (low == kBoxQuestion || low == kBoxWarning) ? kBoxAnswerNo : kBoxAnswerOk;
+  const bool asks = low == kBoxQuestion || (low == kBoxWarning && (kind & kBoxStatement) == 0);
+  return asks ? kBoxAnswerNo : kBoxAnswerOk;
 }
 
 DialogOutcome RecordingShell::ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) {

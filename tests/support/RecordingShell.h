@@ -42,9 +42,11 @@ class RecordingShell : public LinkShell, public UpdateShell {
   std::vector<std::string> BoxTexts() const;
   std::vector<Notice> notices;
   std::vector<OpenDialogRequest> dialogs;
+  std::vector<AwaitedController> awaited;  // the update's waits for the controller, in order
   // Progress gauge as the window would keep it.
   bool gaugeVisible = false;
   int gaugeTotal = 0;
+  int gaugeStarts = 0;  // one per pass of a transfer
   int progressSum = 0;
   std::vector<int> progressSteps;
   std::string progressStatusText;
@@ -74,4 +76,5 @@ class RecordingShell : public LinkShell, public UpdateShell {
   DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
   std::unique_ptr<SettingsStore> OpenSettings() override;
   void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  void AwaitingController(AwaitedController what) override { awaited.push_back(what); }
 };

@@ -67,22 +67,27 @@ class Handover : public ::testing::TestWithParam<HandoverCase> {
   std::uint32_t elapsed = 0;
 };
 
-// An acknowledged hand-over goes on at once.
-class HandoverAcknowledged : public Handover {};
+// A controller that answers at once after the hand-over, as its loader or as an application that took the
+// block itself, is written at once.
+class HandoverAtOnce : public Handover {};
 
-TEST_P(HandoverAcknowledged, HandsTheApplicationOverToItsLoaderWithoutWaiting) {
+TEST_P(HandoverAtOnce, HandsTheApplicationOverToItsLoaderWithoutWaiting) {
   ASSERT_NO_FATAL_FAILURE(UpdateThroughTheHandover());
   // Only the update's own clearing of the log: no reconnection, and no time spent waiting for one.
   EXPECT_LT(elapsed, 2000u);
   EXPECT_EQ(rig.env.shell.logClears, clearsBefore + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, HandoverAcknowledged,
-                         ::testing::Values(HandoverCase{"Acknowledged", AcknowledgingApplication()}),
-                         ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Styles, HandoverAtOnce,
+    ::testing::Values(HandoverCase{"AcknowledgedByAnApplicationThatTakesTheImage",
+                                   AcknowledgingApplication()},
+                      HandoverCase{"AcknowledgedAndBackAtOnce", Application(HandoverStyle::Acknowledge, 0)},
+                      HandoverCase{"DroppedAndBackAtOnce", Application(HandoverStyle::Drop, 0)}),
+    ::testing::PrintToStringParamName());
 
-// A hand-over that is not acknowledged (refused, or dropped without an answer) waits for the monitor to see
-// the loader; a controller still restarting after an acknowledged one is waited for by the transfer.
+// A hand-over that is not acknowledged (refused, or dropped without an answer), and an acknowledged one whose
+// controller then restarts, wait for the monitor to see the loader before the transfer begins.
 class HandoverRestart : public Handover {};
 
 TEST_P(HandoverRestart, HandsTheApplicationOverToItsLoaderOnceItIsBack) {
@@ -99,7 +104,6 @@ TEST_P(HandoverRestart, HandsTheApplicationOverToItsLoaderOnceItIsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Styles, HandoverRestart,
     ::testing::Values(HandoverCase{"RefusedAndBackInTheLoader", Application(HandoverStyle::Refuse, 2500)},
-                      HandoverCase{"DroppedAndBackAtOnce", Application(HandoverStyle::Drop, 0)},
                       HandoverCase{"DroppedAndStillAway", Application(HandoverStyle::Drop, 2500)},
                       HandoverCase{"AcknowledgedAndRestarting",
                                    Application(HandoverStyle::Acknowledge, 2500)}),
