@@ -38,7 +38,12 @@ constexpr BilingualText kClosesAfterReset = BILINGUAL("Программа зак
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreateComponents();
   MainForm = this;
-  UpdateProcedure = [] { RunUpdate(); };
+  // The log then says how the controller comes back after an update.
+  UpdateProcedure = [] {
+    if (RunUpdate() == UpdateOutcome::Done) {
+      ExpectReturn(Update().Header.applicationVersion);
+    }
+  };
   ResetProcedure = [] { RunReset(); };
   SetLinkShell(this);
   SetUpdateShell(this);

@@ -7,6 +7,7 @@
 #include "lang/TextFormat.h"
 #include "link/CommandExchange.h"
 #include "link/CommandPacket.h"
+#include "link/LinkHooks.h"
 #include "link/LinkShell.h"
 
 namespace {
@@ -31,7 +32,63 @@ constexpr BilingualText kApplicationLine =
 constexpr BilingualText kNoApplicationLine = BILINGUAL("Версия приложения (Приложение не загружено)",
                                                        "Application version (application is not loaded)");
 
+constexpr BilingualText kRunningVersion =
+    BILINGUAL("Контроллер запущен с версией %u.%02u", "The controller is running version %u.%02u");
+constexpr BilingualText kRunningOtherVersion =
+    BILINGUAL("Контроллер запущен с версией %u.%02u, а не %u.%02u",
+              "The controller is running version %u.%02u, not %u.%02u");
+constexpr BilingualText kStayedInLoader =
+    BILINGUAL("Контроллер работает в загрузчике: приложение не запущено",
+              "The controller is in its loader: the application did not start");
+constexpr BilingualText kNotBack =
+    BILINGUAL("Контроллер не вернулся за %u с", "The controller did not come back within %u s");
+
+// What one poll says about a controller the watch waits for.
+void WatchPoll(ReturnWatch& watch, LinkResult result, const DeviceInfo& info) {
+  if (!watch.armed) {
+    return;
+  }
+  if (result != LinkOk) {
+    watch.left = true;
+    watch.inLoader = false;
+    return;
+  }
+  if (info.RunsApplication()) {
+    const unsigned running = info.ApplicationVersion();
+    const unsigned expected = watch.version;
+    if (running == expected) {
+      LogLine(SelectText(kRunningVersion), running / 100, running % 100);
+    } else {
+      LogLine(SelectText(kRunningOtherVersion), running / 100, running % 100, expected / 100, expected % 100);
+    }
+    watch.armed = false;
+    return;
+  }
+  watch.inLoader = true;
+  // Back from a restart, and in its loader: it did not start the application.
+  if (watch.left) {
+    LogLine("%s", SelectText(kStayedInLoader));
+    watch.armed = false;
+  }
+}
+
+void WatchDeadline(ReturnWatch& watch) {
+  if (!watch.armed || HostTickCount() - watch.since < kReturnWatchMs) {
+    return;
+  }
+  if (watch.inLoader) {
+    LogLine("%s", SelectText(kStayedInLoader));
+  } else {
+    LogLine(SelectText(kNotBack), static_cast<unsigned>(kReturnWatchMs / 1000));
+  }
+  watch.armed = false;
+}
+
 }  // namespace
+
+void ExpectReturn(std::uint16_t version) {
+  state.Return = ReturnWatch{true, version, HostTickCount(), false, false};
+}
 
 MonitorState& Monitor() {
   return state;
@@ -50,6 +107,7 @@ void SetDeviceConnected(bool connected) {
 }
 
 void TimerQORNOVRATOUCHTestTimer() {
+  WatchDeadline(state.Return);
   LinkState& link = Link();
   if (link.PollHoldOff != 0) {
     --link.PollHoldOff;
@@ -93,6 +151,7 @@ LinkResult PollDevice() {
     const std::string name = state.MonitorInfo.DisplayName();
     shell.SetStatusText(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
   }
+  WatchPoll(state.Return, result, state.MonitorInfo);
   state.PermissionReported = result == LinkNoPermission;
   Link().PollHoldOff = 0;
   shell.SetPollTimerEnabled(true);

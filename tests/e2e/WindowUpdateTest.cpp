@@ -289,13 +289,60 @@ TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced
                                              "Controller          \"QOR-NOVRA-APPL\"",
                                              "The serial number   100200",
                                              "Boot version        1.05",
-                                             "Application version 2.03"};
+                                             "Application version 2.03",
+                                             "The controller is running version 2.03"};
   ASSERT_TRUE(WaitFor([&] { return log_->ShowedInOrder(afterClick, rebooted); }, kRestartLimitMs))
       << log_->Text(afterClick);
   EXPECT_THAT(Status(), StartsWith(kApplicationStatus));
   EXPECT_TRUE(form_->CGaugeProgressProcent->isHidden());
   EXPECT_TRUE(ButtonsEnabled());
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+}
+
+// The last block's answer lost while the loader boots its application: the update hands that application over
+// again and writes the whole image anew; the notice, no box, and the flash exact.
+TEST_F(WindowOverHidraw, ALastBlockLostWhileTheLoaderBootsIsWrittenAgain) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "loader", "--restart-ms", "300", "--boot-after-ms", "800",
+                                      "--fault", "drop-write@33", "--record", record}),
+              0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
+    return;
+  }
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  FileChooser chooser(path);
+  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
+  EXPECT_TRUE(chooser.Answered());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
+}
+
+// The last block unanswered by a controller that then leaves for good: every other block was acknowledged, so
+// a warning asks for the update to be repeated, and no notice shows.
+TEST_F(WindowOverHidraw, ALastBlockUnansweredByAControllerThatLeftIsNotConfirmed) {
+  if (!UnderSim()) {
+    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "loader", "--fault", "unplug-after@33:600000"}), 0);
+    return;
+  }
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  FileChooser chooser(path);
+  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
+  EXPECT_TRUE(chooser.Answered());
+  EXPECT_EQ(boxes_.Boxes(),
+            std::vector<std::string>{
+                "Warning: The controller did not confirm the end of the transfer: the last block "
+                "may not have arrived.\nRepeat the update."});
+  EXPECT_EQ(form_->PanelMenu->text().toStdString(), "");
 }
 
 struct HandoverStyleCase {
