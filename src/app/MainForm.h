@@ -62,7 +62,7 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   QToolButton* SpeedButtonUpdateDevice = nullptr;
   QMenu* PopupMenuKeys = nullptr;
   QAction* DeleteKeyx = nullptr;
-  QTimer* TimerCommon = nullptr;
+  QTimer* TimerCommon = nullptr;  // never armed; its "enabled" property keeps the form's setting
   // Panel 0 of the status bar.
   QLabel* StatusBarPanel = nullptr;
 

@@ -37,6 +37,9 @@ QFont FixedPitchFont() {
   return font;
 }
 
+// The form's own enabled flag of a timer that is not armed.
+constexpr const char* kTimerEnabledProperty = "enabled";
+
 QTimer* CreateTimer(QObject* owner, const char* name, int intervalMs, bool running) {
   auto* timer = new QTimer(owner);
   timer->setObjectName(name);
@@ -232,8 +235,10 @@ void TMainForm::CreateTimers() {
   TimerOnShow = CreateTimer(this, "TimerOnShow", 1, false);
   UniversalTimer = CreateTimer(this, "UniversalTimer", 100, false);
   TimerFlash = CreateTimer(this, "TimerFlash", 1000, false);
-  // Part of the form and without a handler: it ticks and does nothing.
-  TimerCommon = CreateTimer(this, "TimerCommon", 100, true);
+  // Part of the form, enabled there, and without a handler: it keeps its name and settings (the enabled flag
+  // as a property) but is never armed, since its ticks would only wake the process to do nothing.
+  TimerCommon = CreateTimer(this, "TimerCommon", 100, false);
+  TimerCommon->setProperty(kTimerEnabledProperty, true);
 
   // The dialog must follow the window as closely as the timers allow.
   TimerOnShow->setTimerType(Qt::PreciseTimer);

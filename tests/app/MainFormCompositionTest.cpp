@@ -167,7 +167,7 @@ TEST_F(MainFormComposition, TimersHaveTheirIntervalsAndStartStates) {
       {form->TimerOnShow, "TimerOnShow", 1, false},
       {form->UniversalTimer, "UniversalTimer", 100, false},
       {form->TimerFlash, "TimerFlash", 1000, false},
-      {form->TimerCommon, "TimerCommon", 100, true},
+      {form->TimerCommon, "TimerCommon", 100, false},
   };
   for (const TimerState& expected : timers) {
     SCOPED_TRACE(expected.name);
@@ -178,6 +178,8 @@ TEST_F(MainFormComposition, TimersHaveTheirIntervalsAndStartStates) {
         expected.timer == form->TimerQORNOVRATOUCHTest ? pollRunningAfterCreate : expected.timer->isActive();
     EXPECT_EQ(running, expected.running);
   }
+  // The timer without a handler keeps the form's enabled flag, but never wakes the program.
+  EXPECT_TRUE(form->TimerCommon->property("enabled").toBool());
 }
 
 }  // namespace
