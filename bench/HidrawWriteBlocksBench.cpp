@@ -31,17 +31,29 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One SET and one GET of a feature report on the node, as the exchange makes them per block, without
-// hidapi and the link around them.
+constexpr int kGetLimit = 1000;
+
+// One SET of a feature report on the node and the GETs until its reply, as the exchange makes them per block
+// (one GET, or more when the controller answers with empty replies first), without hidapi and the link around
+// them.
 bool RawPair(int descriptor) {
   CommandPacket request{};
   request[kPacketCommand] = CommandReadInfo;
   SealPacket(request);
-  CommandPacket reply{};
-  reply[kPacketReportId] = kReportId;
-  return ioctl(descriptor, HIDIOCSFEATURE(kPacketSize), request.data()) == static_cast<int>(kPacketSize) &&
-         ioctl(descriptor, HIDIOCGFEATURE(kPacketSize), reply.data()) == static_cast<int>(kPacketSize) &&
-         reply[kPacketCommand] == (CommandReadInfo | kWriteFlag);
+  if (ioctl(descriptor, HIDIOCSFEATURE(kPacketSize), request.data()) != static_cast<int>(kPacketSize)) {
+    return false;
+  }
+  for (int get = 0; get < kGetLimit; ++get) {
+    CommandPacket reply{};
+    reply[kPacketReportId] = kReportId;
+    if (ioctl(descriptor, HIDIOCGFEATURE(kPacketSize), reply.data()) != static_cast<int>(kPacketSize)) {
+      return false;
+    }
+    if (reply[kPacketCommand] != 0) {
+      return reply[kPacketCommand] == (CommandReadInfo | kWriteFlag);
+    }
+  }
+  return false;
 }
 
 // Each iteration times as many raw SET + GET pairs as the transfer has blocks, then the transfer itself (the
@@ -81,6 +93,8 @@ void BM_HidrawWriteBlocks(benchmark::State& state) {
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["blocks"] = static_cast<double>(kBlocks);
+  const char* emptyReplies = std::getenv("VELT4ON_EMPTY_REPLIES");
+  state.counters["empty_replies"] = emptyReplies != nullptr ? std::atof(emptyReplies) : 0.0;
   state.counters["raw_pair_us"] = rawSeconds * 1e6 / (iterations * kBlocks);
   state.counters["per_block_us"] = transferSeconds * 1e6 / (iterations * kBlocks);
   state.counters["ratio_to_raw"] = transferSeconds / rawSeconds;

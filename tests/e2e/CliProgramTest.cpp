@@ -182,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliUnderRefusals,
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The worst cases of the fault matrix, through the real program: the last block's answer lost while the
-// loader boots, then refused, or on a controller that leaves for good. Exit 0 only with the flash exact; exit
-// 7 only with every block but the last in it.
+// loader boots, then refused, or on a controller that leaves for good; and a controller that answers every
+// request with empty replies first. Exit 0 only with the flash exact; exit 7 only with every block but the
+// last in it.
 struct WorstCase {
   const char* name;
   std::vector<std::string> harness;
@@ -228,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WorstCase{"DroppedLastAfterAnAcknowledgedHandOver",
                                 {"--mode", "app", "--handover", "ack", "--restart-ms", "300",
                                  "--boot-after-ms", "800", "--fault", "drop-write@34"},
+                                kExitDone},
+                      WorstCase{"OneEmptyReplyBeforeEachAnswer",
+                                {"--mode", "loader", "--boot-after-ms", "800", "--empty-replies", "1"},
+                                kExitDone},
+                      WorstCase{"ThreeEmptyRepliesBeforeEachAnswer",
+                                {"--mode", "loader", "--boot-after-ms", "800", "--empty-replies", "3"},
                                 kExitDone},
                       WorstCase{"LastUnansweredAndTheControllerGone",
                                 {"--mode", "loader", "--fault", "unplug-after@33:600000"},

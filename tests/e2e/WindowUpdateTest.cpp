@@ -394,6 +394,11 @@ INSTANTIATE_TEST_SUITE_P(
                     HandoverStyleCase{"AckRestart0ms", {"--handover", "ack", "--restart-ms", "0"}},
                     HandoverStyleCase{"AckRestart20ms", {"--handover", "ack", "--restart-ms", "20"}},
                     HandoverStyleCase{"AckRestart1500ms", {"--handover", "ack", "--restart-ms", "1500"}},
+                    // The controller asks for patience before every reply: the exchange polls for it.
+                    HandoverStyleCase{"AckWithOneEmptyReply",
+                                      {"--handover", "ack", "--restart-ms", "300", "--empty-replies", "1"}},
+                    HandoverStyleCase{"AckWithThreeEmptyReplies",
+                                      {"--handover", "ack", "--restart-ms", "300", "--empty-replies", "3"}},
                     // Faults that pass, injected by the harness: a lost reply, a mangled one, a short unplug.
                     HandoverStyleCase{
                         "RefuseWithPassingFaults",
