@@ -27,12 +27,12 @@ bool Load(const std::string& path, IniProfile& profile) {
   if (file.error() != QFileDevice::NoError) {
     return false;
   }
-  profile = IniProfile(content.toStdString());
+  profile = IniProfile::FromFile(content.toStdString());
   return true;
 }
 
 bool Save(const std::string& path, const IniProfile& profile) {
-  const std::string& text = profile.Text();
+  const std::string text = profile.FileBytes();
   // Written beside the file and renamed over it, so a failed write never leaves half a file; where the
   // directory forbids that but the file may be written, it is written in place.
   QSaveFile file(QString::fromStdString(path));
