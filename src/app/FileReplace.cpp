@@ -1,19 +1,24 @@
 #include "app/FileReplace.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <random>
 
 namespace {
 
 constexpr int kNameAttempts = 100;
 
-// The new file's path: hidden beside the target, with a random part so that nothing planted can be in its
-// way; -1 when none could be created.
+// The new file, hidden beside the target under a name with a random part; another name is tried where one
+// is taken (the new file is never one that existed). -1 when none could be created.
 int CreateBeside(const FileCalls& calls, const std::string& target, std::string& temporary) {
   const std::size_t separator = target.find_last_of(kPathSeparators);
   const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
   static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
+  // Unpredictable enough for a name; unlike a random device it cannot fail.
+  std::minstd_rand random(static_cast<std::minstd_rand::result_type>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^
+      static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(&temporary))));
   std::uniform_int_distribution<std::size_t> letter(0, kLetters.size() - 1);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";

@@ -125,6 +125,14 @@ TEST_F(FileReplace, ASaveOfSixValuesLoadsOnceAndReplacesOnceThroughShortWrites) 
   EXPECT_EQ(Entries(directory.path().toStdString()), QStringList{"velt4on-update.ini"});
 }
 
+TEST_F(FileReplace, ATakenNameForTheNewFileMakesItTryAnother) {
+  WriteBytes(settings, kSettings);
+  FaultyCalls faulty(Step::Create, EEXIST, 0, 2);
+  EXPECT_TRUE(ReplaceFileContent(settings, "[MainSettings]\nLang=0\n", faulty.calls));
+  EXPECT_EQ(faulty.Count(Step::Create), 3);
+  EXPECT_EQ(ReadBytes(settings), "[MainSettings]\nLang=0\n");
+}
+
 TEST_F(FileReplace, AWriteInterruptedByASignalIsTriedAgain) {
   WriteBytes(settings, kSettings);
   FaultyCalls faulty(Step::Write, EINTR, 1, 1);
