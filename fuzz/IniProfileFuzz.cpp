@@ -1,7 +1,8 @@
-// Any text given the program's values keeps every byte outside the program's lines: each line of the input
-// is found again in the output, unchanged or (one of the program's keys) with only its value replaced, in the
-// same order and with the same line end; the output adds nothing but the program's key lines and section
-// headers. The values written read back, and writing them again changes nothing.
+// Any file given the program's values keeps every byte outside the program's lines: each line of the input's
+// text is found again in the output, unchanged or (one of the program's keys) with only its value replaced,
+// in the same order and with the same line end; the output adds nothing but the program's key lines and
+// section headers. The values written read back, writing them again changes nothing, and the file's bytes, in
+// whichever encoding it came, read back as the same text (without a write, as the same bytes).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,17 +31,18 @@ struct Line {
   std::string_view end;
 };
 
+// Lines end at LF, CR LF or a CR alone.
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
   while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) {
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
       lines.push_back({text, {}});
       break;
     }
-    const std::size_t contentEnd = newline > 0 && text[newline - 1] == '\r' ? newline - 1 : newline;
-    lines.push_back({text.substr(0, contentEnd), text.substr(contentEnd, newline + 1 - contentEnd)});
-    text.remove_prefix(newline + 1);
+    const std::size_t next = text.substr(end).starts_with("\r\n") ? end + 2 : end + 1;
+    lines.push_back({text.substr(0, end), text.substr(end, next - end)});
+    text.remove_prefix(next);
   }
   return lines;
 }
@@ -88,10 +90,9 @@ bool ReplacedValue(std::string_view before, std::string_view after, std::string_
          before.ends_with(suffix);
 }
 
-// The input's last line, which had no line end, with one added (a CR it ended with becomes part of it).
+// The input's last line, which had no line end, with one added.
 bool GainedLineEnd(std::string_view before, const Line& after) {
-  const std::string whole = std::string(after.content) + std::string(after.end);
-  return whole == std::string(before) + "\n" || whole == std::string(before) + "\r\n";
+  return after.content == before && !after.end.empty();
 }
 
 void CheckOnlyProgramLinesChanged(std::string_view input, std::string_view output,
@@ -118,7 +119,7 @@ void CheckOnlyProgramLinesChanged(std::string_view input, std::string_view outpu
     } else {
       Require(IsProgramSection(line.content));
     }
-    Require(line.end == "\n" || line.end == "\r\n");
+    Require(line.end == "\n" || line.end == "\r\n" || line.end == "\r");
   }
   Require(i == before.size());
 }
@@ -127,17 +128,24 @@ void CheckOnlyProgramLinesChanged(std::string_view input, std::string_view outpu
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> values = UniqueValues(input);
-  IniProfile profile(input);
+  IniProfile profile = IniProfile::FromFile(input);
+  Require(profile.FileBytes() == input);
+  const std::string before = profile.Text();
+  const std::vector<std::string> values = UniqueValues(before);
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     Require(profile.Write(kProgramKeys[i].section, kProgramKeys[i].name, values[i]));
   }
   const std::string output = profile.Text();
-  CheckOnlyProgramLinesChanged(input, output, values);
+  CheckOnlyProgramLinesChanged(before, output, values);
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     Require(profile.Read(kProgramKeys[i].section, kProgramKeys[i].name) == values[i]);
     Require(profile.Write(kProgramKeys[i].section, kProgramKeys[i].name, values[i]));
   }
   Require(profile.Text() == output);
+  const IniProfile reread = IniProfile::FromFile(profile.FileBytes());
+  Require(reread.Text() == output);
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    Require(reread.Read(kProgramKeys[i].section, kProgramKeys[i].name) == values[i]);
+  }
   return 0;
 }

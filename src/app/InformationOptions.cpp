@@ -16,8 +16,9 @@ constexpr std::string_view kHelpText =
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
     "\n"
-    "Settings are kept in velt4on-update.ini beside the program, or in the user's configuration directory\n"
-    "(~/.config/velt4on-update.ini) where the program's directory cannot be written.\n"
+    "Settings are kept in the user's configuration directory ($XDG_CONFIG_HOME/velt4on-update.ini,\n"
+    "usually ~/.config/velt4on-update.ini), or in velt4on-update.ini beside the program when the\n"
+    "program's directory belongs to the user.\n"
     "On Linux the udev rule 70-velt4on.rules (installed with the package) lets the user at the desktop open\n"
     "the controller.\n";
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\v\f\r";
+// 0x1A is the end-of-file mark that DOS editors left after the text. (A CR always ends a line.)
+constexpr std::string_view kBlanks = " \t\v\f\x1A";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 #ifdef _WIN32
 constexpr std::string_view kPlatformLineEnd = "\r\n";
@@ -12,8 +13,8 @@ constexpr std::string_view kPlatformLineEnd = "\r\n";
 constexpr std::string_view kPlatformLineEnd = "\n";
 #endif
 
-// One line of the text: its content runs from `start` to `end`; its line end, if it has one, from `end` to
-// `next`.
+// One line of the text: its content runs from `start` to `end`; its line end (LF, CR LF or CR), if it has
+// one, from `end` to `next`.
 struct Line {
   std::size_t start = 0;
   std::size_t end = 0;
@@ -21,12 +22,12 @@ struct Line {
 };
 
 Line LineAt(const std::string& text, std::size_t start) {
-  const std::size_t newline = text.find('\n', start);
-  if (newline == std::string::npos) {
+  const std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string::npos) {
     return {start, text.size(), text.size()};
   }
-  const std::size_t end = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
-  return {start, end, newline + 1};
+  const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+  return {start, end, end + (crlf ? 2 : 1)};
 }
 
 enum class LineKind { Other, Section, Key };
@@ -59,9 +60,11 @@ std::string_view Trimmed(const std::string& text, std::size_t from, std::size_t 
   return std::string_view(text).substr(from, DropBlanks(text, from, end) - from);
 }
 
-LineContent Parse(const std::string& text, const Line& line) {
+// `byteOrderMark`: whether a UTF-8 byte order mark may open the text (in 8-bit text; a UTF-16 file's mark is
+// not part of its text).
+LineContent Parse(const std::string& text, bool byteOrderMark, const Line& line) {
   std::size_t from = line.start;
-  if (from == 0 && std::string_view(text).substr(0, line.end).starts_with(kByteOrderMark)) {
+  if (from == 0 && byteOrderMark && std::string_view(text).substr(0, line.end).starts_with(kByteOrderMark)) {
     from = kByteOrderMark.size();
   }
   from = SkipBlanks(text, from, line.end);
@@ -103,13 +106,14 @@ struct KeyPlace {
   std::optional<LineContent> key;
 };
 
-KeyPlace FindKey(const std::string& text, std::string_view section, std::string_view key) {
+KeyPlace FindKey(const std::string& text, bool byteOrderMark, std::string_view section,
+                 std::string_view key) {
   KeyPlace place;
   bool inSection = false;
   for (std::size_t start = 0; start < text.size();) {
     const Line line = LineAt(text, start);
     start = line.next;
-    const LineContent content = Parse(text, line);
+    const LineContent content = Parse(text, byteOrderMark, line);
     if (content.kind == LineKind::Section) {
       if (inSection) {
         break;
@@ -129,24 +133,32 @@ KeyPlace FindKey(const std::string& text, std::string_view section, std::string_
   return place;
 }
 
-// The line end the text already uses, judged by its first line; the platform's for a text without one.
-std::string_view LineEndOf(const std::string& text) {
-  const std::size_t newline = text.find('\n');
-  if (newline == std::string::npos) {
-    return kPlatformLineEnd;
+// The line end the text already uses, judged by its first line; for a text without one, the platform's, or
+// CR LF in a UTF-16 file (which Windows tools wrote).
+std::string_view LineEndOf(const std::string& text, ProfileEncoding encoding) {
+  const Line first = LineAt(text, 0);
+  if (first.next > first.end) {
+    return std::string_view(text).substr(first.end, first.next - first.end);
   }
-  return newline > 0 && text[newline - 1] == '\r' ? std::string_view("\r\n") : std::string_view("\n");
+  return encoding == ProfileEncoding::Bytes ? kPlatformLineEnd : std::string_view("\r\n");
 }
 
 }  // namespace
 
+IniProfile IniProfile::FromFile(std::string bytes) {
+  IniProfile profile;
+  profile.file_ = DecodeProfileFile(std::move(bytes));
+  return profile;
+}
+
 std::optional<std::string> IniProfile::Read(std::string_view section, std::string_view key) const {
-  const KeyPlace place = FindKey(text_, section, key);
+  const std::string& text = file_.text;
+  const KeyPlace place = FindKey(text, file_.encoding == ProfileEncoding::Bytes, section, key);
   if (!place.key) {
     return std::nullopt;
   }
   std::string_view value =
-      std::string_view(text_).substr(place.key->valueStart, place.key->valueEnd - place.key->valueStart);
+      std::string_view(text).substr(place.key->valueStart, place.key->valueEnd - place.key->valueStart);
   if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'')) {
     value = value.substr(1, value.size() - 2);
   }
@@ -154,17 +166,19 @@ std::optional<std::string> IniProfile::Read(std::string_view section, std::strin
 }
 
 bool IniProfile::Write(std::string_view section, std::string_view key, std::string_view value) {
-  if (value.find_first_of("\r\n") != std::string_view::npos) {
+  if (value.find_first_of("\r\n") != std::string_view::npos || !Encodable(file_.encoding, section) ||
+      !Encodable(file_.encoding, key) || !Encodable(file_.encoding, value)) {
     return false;
   }
-  const KeyPlace place = FindKey(text_, section, key);
+  std::string& text = file_.text;
+  const KeyPlace place = FindKey(text, file_.encoding == ProfileEncoding::Bytes, section, key);
   if (place.key) {
-    text_.replace(place.key->valueStart, place.key->valueEnd - place.key->valueStart, value);
+    text.replace(place.key->valueStart, place.key->valueEnd - place.key->valueStart, value);
     return true;
   }
-  const std::string_view lineEnd = LineEndOf(text_);
+  const std::string_view lineEnd = LineEndOf(text, file_.encoding);
   std::string lines;
-  std::size_t at = text_.size();
+  std::size_t at = text.size();
   if (place.sectionFound) {
     at = place.lastLine.next;
   } else {
@@ -172,9 +186,14 @@ bool IniProfile::Write(std::string_view section, std::string_view key, std::stri
   }
   lines.append(key).append("=").append(value).append(lineEnd);
   // The last line of a text may lack its line end; a line added after it needs one.
-  if (at == text_.size() && !text_.empty() && text_.back() != '\n') {
+  if (at == text.size() && !text.empty() && text.back() != '\n' && text.back() != '\r') {
     lines.insert(0, lineEnd);
   }
-  text_.insert(at, lines);
+  // A CR before the LF of the line that follows would join the two into one CR LF, and that line would be
+  // lost; the added line ends in CR LF there.
+  if (lines.back() == '\r' && at < text.size() && text[at] == '\n') {
+    lines += '\n';
+  }
+  text.insert(at, lines);
   return true;
 }

@@ -1,48 +1,45 @@
 #include "app/IniSettingsStore.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-
-#include "app/IniProfile.h"
 
 namespace {
 
 constexpr qint64 kLargestSettingsFile = 1 << 20;
 
-// A missing file loads as an empty one. False when the file exists but could not be read: reads then give
+// A missing file loads as an empty one. None when the file exists but could not be read: reads then give
 // their defaults, and writes must not replace a file whose content they never saw.
-bool Load(const std::string& path, IniProfile& profile) {
-  QFile file(QString::fromStdString(path));
-  if (!file.exists()) {
-    return true;
+std::optional<IniProfile> Load(const std::string& path) {
+  const QString name = QString::fromStdString(path);
+  // A dangling link counts as missing here; the replace refuses to write through it.
+  if (!QFileInfo::exists(name)) {
+    return IniProfile();
   }
-  // A settings file is a few hundred bytes; anything this large is not one, and is neither read nor replaced.
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestSettingsFile) {
-    return false;
+  // Only a regular file is read (a named pipe would hang the open). A settings file is a few hundred bytes;
+  // anything this large is not one, and is neither read nor replaced.
+  QFile file(name);
+  if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kLargestSettingsFile) {
+    return std::nullopt;
   }
   const QByteArray content = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    return false;
+    return std::nullopt;
   }
-  profile = IniProfile(content.toStdString());
-  return true;
-}
-
-bool Save(const std::string& path, const IniProfile& profile) {
-  const std::string& text = profile.Text();
-  // Written beside the file and renamed over it, so a failed write never leaves half a file; where the
-  // directory forbids that but the file may be written, it is written in place.
-  QSaveFile file(QString::fromStdString(path));
-  file.setDirectWriteFallback(true);
-  return file.open(QIODevice::WriteOnly) &&
-         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-         file.commit();
+  return IniProfile::FromFile(content.toStdString());
 }
 
 }  // namespace
+
+std::string IntegerValue(int value) {
+  return std::to_string(value);
+}
+
+std::string BoolValue(bool value) {
+  return value ? "1" : "0";
+}
 
 std::optional<int> ParseDecimal(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -67,16 +64,22 @@ std::optional<int> ParseDecimal(const std::string& text) {
   return static_cast<int>(value);
 }
 
+const std::optional<IniProfile>& IniSettingsStore::Profile() {
+  if (!loaded_) {
+    profile_ = Load(path_);
+    loaded_ = true;
+  }
+  return profile_;
+}
+
 std::string IniSettingsStore::ReadString(const char* section, const char* key, const std::string& fallback) {
-  IniProfile profile;
-  Load(path_, profile);
-  return profile.Read(section, key).value_or(fallback);
+  const std::optional<IniProfile>& profile = Profile();
+  return profile ? profile->Read(section, key).value_or(fallback) : fallback;
 }
 
 int IniSettingsStore::ReadInteger(const char* section, const char* key, int fallback) {
-  IniProfile profile;
-  Load(path_, profile);
-  const std::optional<std::string> value = profile.Read(section, key);
+  const std::optional<IniProfile>& profile = Profile();
+  const std::optional<std::string> value = profile ? profile->Read(section, key) : std::nullopt;
   return value ? ParseDecimal(*value).value_or(fallback) : fallback;
 }
 
@@ -85,14 +88,31 @@ bool IniSettingsStore::ReadBool(const char* section, const char* key, bool fallb
 }
 
 bool IniSettingsStore::WriteString(const char* section, const char* key, const std::string& value) {
-  IniProfile profile;
-  return Load(path_, profile) && profile.Write(section, key, value) && Save(path_, profile);
+  return WriteValues({{section, key, value}});
 }
 
 bool IniSettingsStore::WriteInteger(const char* section, const char* key, int value) {
-  return WriteString(section, key, std::to_string(value));
+  return WriteString(section, key, IntegerValue(value));
 }
 
 bool IniSettingsStore::WriteBool(const char* section, const char* key, bool value) {
-  return WriteString(section, key, value ? "1" : "0");
+  return WriteString(section, key, BoolValue(value));
+}
+
+bool IniSettingsStore::WriteValues(const std::vector<SettingValue>& values) {
+  const std::optional<IniProfile>& loaded = Profile();
+  if (!loaded) {
+    return false;
+  }
+  IniProfile edited = *loaded;
+  for (const SettingValue& value : values) {
+    if (!edited.Write(value.section, value.key, value.value)) {
+      return false;
+    }
+  }
+  if (!ReplaceFileContent(path_, edited.FileBytes(), calls_)) {
+    return false;
+  }
+  profile_ = std::move(edited);
+  return true;
 }

@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QTabWidget>
 
-#include "app/IniSettingsStore.h"
 #include "app/LanguageSwitch.h"
 #include "app/MainForm.h"
 #include "app/SettingsLocation.h"
@@ -38,7 +37,7 @@ QSize PrimaryScreenSize() {
 
 }  // namespace
 
-std::unique_ptr<SettingsStore> OpenSettingsFile() {
+std::unique_ptr<IniSettingsStore> OpenSettingsFile() {
   const std::string path = SettingsFilePath();
   const QFileInfo file(QString::fromStdString(path));
   if (path.empty() || (file.exists() && (!file.isFile() || !file.isReadable()))) {
@@ -66,7 +65,7 @@ WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize wind
 
 void LoadSettings() {
   const QSize screen = PrimaryScreenSize();
-  const std::unique_ptr<SettingsStore> store = OpenSettingsFile();
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile();
   if (store == nullptr) {
     return;
   }
@@ -82,19 +81,19 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
-  const std::unique_ptr<SettingsStore> store = OpenSettingsFile();
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile();
   if (store == nullptr) {
     return;
   }
   const QPoint position = MainForm->pos();
-  // The first write that fails ends the saving: one box, not one per key.
-  const bool saved =
-      store->WriteInteger(kMainSettings, kKeyTop, position.y()) &&
-      store->WriteInteger(kMainSettings, kKeyLeft, position.x()) &&
-      store->WriteInteger(kMainSettings, kKeyPage, MainForm->PageControlMain->currentIndex()) &&
-      store->WriteInteger(kMainSettings, kKeyLanguage, SetLanguage(-1)) &&
-      store->WriteBool(kMainSettings, kKeyLog, MainForm->MenuItemLog->isChecked()) &&
-      store->WriteBool(kMainSettings, kKeyDebug, MainForm->MenuItemDebug->isChecked());
+  const bool saved = store->WriteValues({
+      {kMainSettings, kKeyTop, IntegerValue(position.y())},
+      {kMainSettings, kKeyLeft, IntegerValue(position.x())},
+      {kMainSettings, kKeyPage, IntegerValue(MainForm->PageControlMain->currentIndex())},
+      {kMainSettings, kKeyLanguage, IntegerValue(SetLanguage(-1))},
+      {kMainSettings, kKeyLog, BoolValue(MainForm->MenuItemLog->isChecked())},
+      {kMainSettings, kKeyDebug, BoolValue(MainForm->MenuItemDebug->isChecked())},
+  });
   if (!saved) {
     MessageBoxFmt(kBoxError, SelectText(kWriteError), SettingsFilePath().c_str());
   }

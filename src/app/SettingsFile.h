@@ -3,7 +3,7 @@
 #include <QSize>
 #include <memory>
 
-#include "update/UpdateShell.h"
+#include "app/IniSettingsStore.h"
 
 // Section and keys of the settings file.
 inline constexpr const char* kMainSettings = "MainSettings";
@@ -11,7 +11,7 @@ inline constexpr const char* kDirectoryProg = "DirectoryProg";
 inline constexpr const char* kKeyProg = "PROG";
 
 // The settings file for one operation, or nullptr after an error box when it exists but cannot be read.
-std::unique_ptr<SettingsStore> OpenSettingsFile();
+std::unique_ptr<IniSettingsStore> OpenSettingsFile();
 
 // The window's state as the settings file holds it, each value checked against its bounds.
 struct WindowSettings {
@@ -30,5 +30,6 @@ WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize wind
 
 // At start-up: the window's position, page, switches and language from the settings file.
 void LoadSettings();
-// At the close: the same, written in the order of the file's keys. A failed write shows one error box.
+// At the close: the same, written in the order of the file's keys with one replace of the file. A failed save
+// shows one error box and leaves the file as it was.
 void SaveSettings();

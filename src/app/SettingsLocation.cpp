@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 std::string chosenPath;
@@ -17,24 +16,30 @@ std::string SettingsPathFor(const std::string& programPath) {
 }
 
 std::string ChooseSettingsPath(const std::string& programPath, const std::string& configDirectory,
-                               bool fileBesideProgram, bool programDirectoryWritable) {
+                               bool programDirectoryIsUsers) {
   const std::string besideProgram = SettingsPathFor(programPath);
-  if (fileBesideProgram || programDirectoryWritable || configDirectory.empty()) {
+  if (programDirectoryIsUsers) {
     return besideProgram;
+  }
+  if (configDirectory.empty()) {
+    return {};
   }
   const QString name = QFileInfo(QString::fromStdString(besideProgram)).fileName();
   return QDir(QString::fromStdString(configDirectory)).filePath(name).toStdString();
 }
 
+std::string SettingsPathForProgram(const std::string& programPath) {
+  const QString directory = QFileInfo(QString::fromStdString(programPath)).absolutePath();
+  return ChooseSettingsPath(programPath, UserConfigDirectory(), DirectoryIsUsers(directory.toStdString()));
+}
+
 std::string SettingsFilePath() {
   if (chosenPath.empty()) {
-    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
-    const QFileInfo besideProgram(QString::fromStdString(SettingsPathFor(programPath)));
-    const QString configDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    chosenPath = ChooseSettingsPath(programPath, configDirectory.toStdString(), besideProgram.exists(),
-                                    QFileInfo(besideProgram.absolutePath()).isWritable());
+    chosenPath = SettingsPathForProgram(QCoreApplication::applicationFilePath().toStdString());
     // The configuration directory may not exist yet on a fresh account.
-    QDir().mkpath(QFileInfo(QString::fromStdString(chosenPath)).absolutePath());
+    if (!chosenPath.empty()) {
+      QDir().mkpath(QFileInfo(QString::fromStdString(chosenPath)).absolutePath());
+    }
   }
   return chosenPath;
 }

@@ -6,13 +6,27 @@
 // part after the last dot of the file name is the extension; a name without one gets ".ini" appended.
 std::string SettingsPathFor(const std::string& programPath);
 
-// The file beside the program when it exists there or when the program's directory can be written; otherwise
-// the file of the same name in `configDirectory` (a program installed system-wide keeps its settings per
-// user).
+// The file beside the program when the program's directory belongs to the user running it (a build tree, a
+// copy unpacked into the user's own folder); otherwise the file of the same name in `configDirectory`, the
+// user's configuration directory, for root too. A file left beside a program installed system-wide is thus
+// never read, and nobody's settings land in a system directory. Empty when the file belongs in the
+// configuration directory and there is none.
 std::string ChooseSettingsPath(const std::string& programPath, const std::string& configDirectory,
-                               bool fileBesideProgram, bool programDirectoryWritable);
+                               bool programDirectoryIsUsers);
 
-// The settings file of this program, chosen once per run. A path given to UseSettingsFile takes its place
-// (an empty path restores the choice).
+// The settings file of the program at `programPath` for the user running this process.
+std::string SettingsPathForProgram(const std::string& programPath);
+
+// The settings file of this program, chosen once per run (its directory made where it is missing). A path
+// given to UseSettingsFile takes its place (an empty path restores the choice).
 std::string SettingsFilePath();
 void UseSettingsFile(const std::string& path);
+
+// Platform half (SettingsLocationPosix.cpp, SettingsLocationWindows.cpp).
+
+// Linux: the directory is owned by the user the process runs as. Windows: the user can create files in it.
+bool DirectoryIsUsers(const std::string& directory);
+
+// Linux: $XDG_CONFIG_HOME where it is an absolute path, else .config in the home directory ($HOME, or the
+// account's). Windows: the user's application-data folder. Empty when there is none.
+std::string UserConfigDirectory();

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/IniProfile.h"
 #include "app/IniSettingsStore.h"
@@ -29,6 +30,18 @@ std::string Printable(const std::string& text) {
     }
   }
   return shown;
+}
+
+// A file's bytes in UTF-16, little- or big-endian; the text brings its own byte order mark where it has one.
+std::string Utf16(std::u16string_view text, bool bigEndian = false) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
 }
 
 TEST(IniProfile, ReadsTheFirstOfDuplicatesWithoutRegardToCase) {
@@ -62,6 +75,71 @@ TEST(IniProfile, ReadsTheFirstOfDuplicatesWithoutRegardToCase) {
   }
 }
 
+// Files written on Windows, by hand or by old editors, read as the system's own profile functions read them.
+TEST(IniProfile, ReadsFilesFromWindowsToolsAsWindowsDoes) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::optional<std::string> lang;
+  };
+  const Case cases[] = {
+      {"lines ended by CR alone", "[Other]\rA=1\r[MainSettings]\rLang=1\r", "1"},
+      {"CR alone, the last line without its end", "[MainSettings]\rDebug=1\rLang=1", "1"},
+      {"a lone CR inside a CRLF file", "[MainSettings]\r\nDebug=1\rLang=1\r\n", "1"},
+      {"LF CR line ends", "[MainSettings]\n\rLang=1\n\r", "1"},
+      {"a Ctrl-Z after the value", "[MainSettings]\r\nLang=1\x1A", "1"},
+      {"a Ctrl-Z on a line of its own", "[MainSettings]\r\nLang=1\r\n\x1A", "1"},
+      {"Ctrl-Z around names and values",
+       "\x1A[\x1AMainSettings]\x1A\r\n\x1ALang\x1A=\x1A"
+       "1\x1A\r\n",
+       "1"},
+      {"UTF-16LE with a byte order mark", Utf16(u"\uFEFF[MainSettings]\r\nLang=1\r\n"), "1"},
+      {"UTF-16BE with a byte order mark", Utf16(u"\uFEFF[MainSettings]\r\nLang=1\r\n", true), "1"},
+      {"UTF-16LE with CR alone and Ctrl-Z", Utf16(u"\uFEFF[MainSettings]\rLang=1\x1A\r"), "1"},
+      {"UTF-16LE, Cyrillic", Utf16(u"\uFEFF[MainSettings]\r\nLang=Русский\r\n"), "Русский"},
+      {"UTF-16LE, a character beyond 16 bits", Utf16(u"\uFEFF[MainSettings]\r\nLang=\U0001F600\r\n"),
+       "\xF0\x9F\x98\x80"},
+      {"UTF-16LE with an odd last byte", Utf16(u"\uFEFF[MainSettings]\r\nLang=1") + "\x0A", "1"},
+      {"UTF-16LE without a byte order mark stays 8-bit", Utf16(u"[MainSettings]\r\nLang=1\r\n"),
+       std::nullopt},
+      {"a second byte order mark opens no section", Utf16(u"\uFEFF\uFEFF[MainSettings]\r\nLang=1\r\n"),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IniProfile::FromFile(c.file).Read("MainSettings", "Lang"), c.lang) << c.name;
+  }
+}
+
+// Whatever a UTF-16 file holds, read and written back untouched it gives the same bytes.
+TEST(IniProfile, WritesAUtf16FileBackByteForByte) {
+  const std::pair<const char*, std::string> files[] = {
+      {"byte order mark only", "\xFF\xFE"},
+      {"byte order mark and an odd byte", "\xFF\xFE\x41"s},
+      {"an unpaired high surrogate at the end", Utf16(u"\uFEFFA=\xD800")},
+      {"an unpaired low surrogate", Utf16(u"\uFEFF\xDC00"
+                                          u"A=1\r\n")},
+      {"a low surrogate before a high one", Utf16(u"\uFEFFA=\xDC00\xD800\r\n")},
+      {"a pair", Utf16(u"\uFEFFA=\xD83D\xDE00\r\n")},
+      {"NUL units", Utf16(u"\uFEFF[A]\0\r\nB=\0\r\n"s)},
+      {"big-endian with an odd byte", Utf16(u"\uFEFF[MainSettings]\r\n", true) + "\x00"s},
+  };
+  for (const auto& [name, file] : files) {
+    EXPECT_EQ(Printable(IniProfile::FromFile(file).FileBytes()), Printable(file)) << name;
+  }
+}
+
+TEST(IniProfile, RefusesAValueTheFilesEncodingCannotHold) {
+  const std::string file = Utf16(u"\uFEFF[DirectoryProg]\r\nPROG=old\r\n");
+  IniProfile profile = IniProfile::FromFile(file);
+  EXPECT_FALSE(profile.Write("DirectoryProg", "PROG", "/fw/\xFF.LDR"));
+  EXPECT_FALSE(profile.Write("DirectoryProg", "PROG", "/fw/\xED\xA0\x80.LDR"));
+  EXPECT_EQ(profile.FileBytes(), file);
+  // 8-bit files take any byte, as the file system does.
+  IniProfile bytes("[DirectoryProg]\nPROG=old\n");
+  EXPECT_TRUE(bytes.Write("DirectoryProg", "PROG", "/fw/\xFF.LDR"));
+  EXPECT_EQ(bytes.Read("DirectoryProg", "PROG"), "/fw/\xFF.LDR");
+}
+
 TEST(IniProfile, RefusesAValueThatWouldStartALine) {
   IniProfile profile("[DirectoryProg]\nPROG=old\n");
   for (const char* value : {"a\nMainTop=9", "a\rb", "\n"}) {
@@ -72,14 +150,44 @@ TEST(IniProfile, RefusesAValueThatWouldStartALine) {
 
 // Each file is loaded, given the program's values through its keys and saved: the bytes equal the file
 // except those values, the keys added at the end of their section and the section added at the end.
+struct SavedFile {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+void CheckSavedFiles(const std::vector<SavedFile>& cases) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const QString path = directory.filePath("velt4on-update.ini");
+  for (const SavedFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(c.before.data(), static_cast<qint64>(c.before.size())),
+              static_cast<qint64>(c.before.size()));
+    file.close();
+
+    IniSettingsStore store(path.toStdString());
+    ASSERT_TRUE(store.WriteInteger("MainSettings", "MainTop", 305));
+    ASSERT_TRUE(store.WriteInteger("MainSettings", "Lang", 1));
+    ASSERT_TRUE(store.WriteString("DirectoryProg", "PROG", "/fw/new.LDR"));
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Printable(file.readAll().toStdString()), Printable(c.after));
+    file.close();
+    IniSettingsStore reread(path.toStdString());
+    EXPECT_EQ(reread.ReadInteger("MainSettings", "MainTop", 0), 305);
+    EXPECT_EQ(reread.ReadInteger("MainSettings", "Lang", 0), 1);
+    EXPECT_EQ(reread.ReadString("DirectoryProg", "PROG", ""), "/fw/new.LDR");
+  }
+}
+
+const std::string kNewProg = "[DirectoryProg]\nPROG=/fw/new.LDR\n";
+
 TEST(IniProfileFile, EveryByteButTheProgramsValuesStays) {
-  struct Case {
-    const char* name;
-    std::string before;
-    std::string after;
-  };
-  const std::string newProg = "[DirectoryProg]\nPROG=/fw/new.LDR\n";
-  const Case cases[] = {
+  const std::string& newProg = kNewProg;
+  CheckSavedFiles({
       {"lines without an equals sign and binary garbage",
        "\x01\x02garbage\n[MainSettings]\nno equals here\nMainTop=5\n\xFF\xFE\x80junk\n"
        "[DirectoryProg]\nPROG=/fw/old.LDR\nstray line\n",
@@ -116,30 +224,36 @@ TEST(IniProfileFile, EveryByteButTheProgramsValuesStays) {
        "[MainSettings\nMainTop=5\n[MainSettings]\nMainTop=305\nLang=1\n" + newProg},
       {"a quoted value", "[DirectoryProg]\r\nPROG=\"D:\\fw\\old.LDR\" \r\n",
        "[DirectoryProg]\r\nPROG=/fw/new.LDR \r\n[MainSettings]\r\nMainTop=305\r\nLang=1\r\n"},
-  };
-  QTemporaryDir directory;
-  ASSERT_TRUE(directory.isValid());
-  const QString path = directory.filePath("velt4on-update.ini");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(c.before.data(), static_cast<qint64>(c.before.size())),
-              static_cast<qint64>(c.before.size()));
-    file.close();
+  });
+}
 
-    IniSettingsStore store(path.toStdString());
-    ASSERT_TRUE(store.WriteInteger("MainSettings", "MainTop", 305));
-    ASSERT_TRUE(store.WriteInteger("MainSettings", "Lang", 1));
-    ASSERT_TRUE(store.WriteString("DirectoryProg", "PROG", "/fw/new.LDR"));
-
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Printable(file.readAll().toStdString()), Printable(c.after));
-    file.close();
-    EXPECT_EQ(store.ReadInteger("MainSettings", "MainTop", 0), 305);
-    EXPECT_EQ(store.ReadInteger("MainSettings", "Lang", 0), 1);
-    EXPECT_EQ(store.ReadString("DirectoryProg", "PROG", ""), "/fw/new.LDR");
-  }
+// Files from Windows tools keep their own line ends and encoding; lines added to them take the same.
+TEST(IniProfileFile, FilesFromWindowsToolsKeepTheirForm) {
+  const std::string crlfProg = "[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n";
+  CheckSavedFiles({
+      {"CR alone", "[MainSettings]\rMainTop=5\r",
+       "[MainSettings]\rMainTop=305\rLang=1\r[DirectoryProg]\rPROG=/fw/new.LDR\r"},
+      {"a lone CR inside a CRLF file", "[MainSettings]\r\nDebug=1\rMainTop=5\r\n",
+       "[MainSettings]\r\nDebug=1\rMainTop=305\r\nLang=1\r\n" + crlfProg},
+      {"an added CR line before an LF keeps the blank line", "[MainSettings]\rMainTop=5\n\n[Other]\rA=1\r",
+       "[MainSettings]\rMainTop=305\nLang=1\r\n\n[Other]\rA=1\r[DirectoryProg]\rPROG=/fw/new.LDR\r"},
+      {"a Ctrl-Z after the last value", "[MainSettings]\r\nLang=0\x1A",
+       "[MainSettings]\r\nLang=1\x1A\r\nMainTop=305\r\n" + crlfProg},
+      {"a Ctrl-Z at the end of the file", "[MainSettings]\r\nLang=0\r\n\x1A",
+       "[MainSettings]\r\nLang=1\r\nMainTop=305\r\n\x1A\r\n" + crlfProg},
+      {"UTF-16LE", Utf16(u"\uFEFF[MainSettings]\r\nMainTop=5\r\n"),
+       Utf16(u"\uFEFF[MainSettings]\r\nMainTop=305\r\nLang=1\r\n[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n")},
+      {"UTF-16BE", Utf16(u"\uFEFF[MainSettings]\r\nMainTop=5\r\n", true),
+       Utf16(u"\uFEFF[MainSettings]\r\nMainTop=305\r\nLang=1\r\n[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n",
+             true)},
+      {"UTF-16LE with Cyrillic, an unpaired surrogate and an odd byte",
+       Utf16(u"\uFEFF; Настройки \xD800\r\n[MainSettings]\r\nMainTop=5") + "\x7F",
+       Utf16(u"\uFEFF; Настройки \xD800\r\n[MainSettings]\r\nMainTop=305\r\nLang=1\r\n"
+             u"[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n") +
+           "\x7F"},
+      {"UTF-16LE without a line yet", "\xFF\xFE",
+       Utf16(u"\uFEFF[MainSettings]\r\nMainTop=305\r\nLang=1\r\n[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n")},
+  });
 }
 
 }  // namespace

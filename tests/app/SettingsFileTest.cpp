@@ -1,3 +1,6 @@
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -50,13 +53,79 @@ TEST(SettingsLocation, TheProgramsPathWithTheExtensionIni) {
   }
 }
 
-TEST(SettingsLocation, AnUnwritableProgramDirectoryKeepsTheSettingsInTheUsersConfiguration) {
+TEST(SettingsLocation, BesideTheProgramOnlyInTheUsersOwnDirectory) {
   const std::string program = "/usr/bin/velt4on-update";
-  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", false, true), "/usr/bin/velt4on-update.ini");
-  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", false, false),
-            "/home/u/.config/velt4on-update.ini");
-  // A file beside the program is always the one used.
-  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", true, false), "/usr/bin/velt4on-update.ini");
+  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", true), "/usr/bin/velt4on-update.ini");
+  EXPECT_EQ(ChooseSettingsPath(program, "/home/u/.config", false), "/home/u/.config/velt4on-update.ini");
+  EXPECT_EQ(ChooseSettingsPath("/opt/tool/prog.exe", "/root/.config/", false), "/root/.config/prog.ini");
+  // Without a configuration directory there is nowhere to keep them.
+  EXPECT_EQ(ChooseSettingsPath(program, "", false), "");
+}
+
+// Sets an environment variable for the life of the object (unset: nullptr).
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* previous = std::getenv(name);
+    if (previous != nullptr) {
+      previous_ = previous;
+    }
+    value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedVariable() { previous_ ? ::setenv(name_, previous_->c_str(), 1) : ::unsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST(SettingsLocation, TheUsersConfigurationDirectoryFollowsTheBaseDirectoryRules) {
+  struct Case {
+    const char* configHome;
+    const char* home;
+    const char* directory;
+  };
+  const Case cases[] = {
+      {"/x/config", "/home/u", "/x/config"},
+      {"", "/home/u", "/home/u/.config"},
+      {nullptr, "/home/u", "/home/u/.config"},
+      {"relative/config", "/home/u/", "/home/u/.config"},
+  };
+  for (const Case& c : cases) {
+    ScopedVariable configHome("XDG_CONFIG_HOME", c.configHome);
+    ScopedVariable home("HOME", c.home);
+    EXPECT_EQ(UserConfigDirectory(), c.directory) << (c.configHome ? c.configHome : "(unset)");
+  }
+  // Without $HOME, the account's home directory.
+  ScopedVariable configHome("XDG_CONFIG_HOME", nullptr);
+  ScopedVariable home("HOME", nullptr);
+  EXPECT_TRUE(UserConfigDirectory().ends_with("/.config")) << UserConfigDirectory();
+}
+
+// A copy in a folder of the user's own keeps its settings beside it; a program in a folder of someone else
+// (root's /usr/bin, for any other user; any other user's, for root) uses the user's configuration directory
+// and never reads a file left beside it.
+TEST(SettingsLocation, TheProgramsDirectoryOwnerDecides) {
+  QTemporaryDir own;
+  QTemporaryDir config;
+  ASSERT_TRUE(own.isValid() && config.isValid());
+  ScopedVariable configHome("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData());
+  const std::string ownProgram = own.filePath("velt4on-update").toStdString();
+  EXPECT_EQ(SettingsPathForProgram(ownProgram), own.filePath("velt4on-update.ini").toStdString());
+
+  QTemporaryDir foreign;
+  ASSERT_TRUE(foreign.isValid());
+  std::string foreignDirectory = "/";
+  if (::geteuid() == 0) {
+    foreignDirectory = foreign.path().toStdString();
+    WriteFile(foreignDirectory + "/velt4on-update.ini", "[MainSettings]\nLang=1\n");
+    ASSERT_EQ(::chown(foreignDirectory.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_FALSE(DirectoryIsUsers(foreignDirectory));
+  EXPECT_EQ(SettingsPathForProgram(foreignDirectory + "/velt4on-update"),
+            config.filePath("velt4on-update.ini").toStdString());
 }
 
 class SettingsExamples : public testing::Test {

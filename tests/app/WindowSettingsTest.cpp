@@ -1,11 +1,18 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QToolButton>
 
+#include "SmallFilesystem.h"
 #include "WindowFixture.h"
+#include "app/LanguageSwitch.h"
+#include "app/MainWindowRun.h"
 #include "lang/form/FormWidgets.h"
 #include "lang/form/Hints.h"
 
@@ -138,6 +145,105 @@ TEST_F(WindowSettings, AFileThatCannotBeWrittenGivesOneBoxAndTheWindowStillClose
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(text, QString::fromStdString("Ошибка записи файла конфигурации программы\n" + unwritable));
   EXPECT_FALSE(form->TimerQORNOVRATOUCHTest->isActive());
+}
+
+// The close reads the file once and replaces it once, whatever the number of keys.
+TEST_F(WithStoredSettings, TheCloseLoadsTheFileOnceAndReplacesItOnce) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, directory.path().toLocal8Bit().constData(), IN_OPEN | IN_MOVED_TO), 0);
+  ASSERT_TRUE(form->close());
+  int opened = 0;
+  int replaced = 0;
+  alignas(inotify_event) char events[16384];
+  ssize_t length = 0;
+  while ((length = ::read(watch, events, sizeof events)) > 0) {
+    for (char* at = events; at < events + length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name) == "velt4on-update.ini") {
+        opened += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+        replaced += (event->mask & IN_MOVED_TO) != 0 ? 1 : 0;
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_TRUE(ReadFile(settingsPath).contains("Log=1\r\nActivePage=0\r\n[DirectoryProg]"));
+}
+
+// The settings on a file system with no room left: the close cannot save, says so once, and the file keeps
+// every byte.
+class SettingsOnAFullDisk : public WindowTest {
+ protected:
+  void BeforeWindow() override {
+    if (!disk.Mounted()) {
+      GTEST_SKIP() << "no file system of the test's own: " << disk.Error();
+    }
+    settingsPath = disk.Path("velt4on-update.ini");
+    UseSettingsFile(settingsPath);
+    QFile file(QString::fromStdString(settingsPath));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(kContent), kContent.size());
+    file.close();
+    ASSERT_TRUE(disk.Fill());
+  }
+  const QByteArray kContent =
+      "; window\n[MainSettings]\nMainTop=120\nMainLeft=80\nLang=1\nDebug=1\n[Other]\nKeepMe=yes\nAndMe=1\n";
+  SmallFilesystem disk{"size=64k"};
+};
+
+TEST_F(SettingsOnAFullDisk, TheCloseSaysSoInOneBox) {
+  EXPECT_TRUE(form->MenuItemDebug->isChecked());
+  form->MenuItemDebug->trigger();
+  QStringList boxes;
+  BoxAnswerer first([&](QMessageBox& box) { boxes << box.text(); });
+  BoxAnswerer second([&](QMessageBox& box) { boxes << box.text(); });
+  EXPECT_TRUE(form->close());
+  // The stored language is English.
+  EXPECT_EQ(boxes.join("|").toStdString(),
+            "Error writing the configuration file of the program\n" + settingsPath);
+  EXPECT_EQ(ReadFile(settingsPath), kContent);
+}
+
+TEST_F(SettingsOnAFullDisk, ACloseBySignalSaysSoOnStandardErrorAndEndsWithCodeOne) {
+  SetLanguage(0);
+  testing::internal::CaptureStderr();
+  CloseOnSignal();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "velt4on-update: Ошибка записи файла конфигурации программы\n" + settingsPath + "\n");
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->ExitCode(), 1);
+  EXPECT_EQ(ReadFile(settingsPath), kContent);
+}
+
+// Root closing a window whose settings file is another user's link, or a link to another user's file: the
+// write-error box, and nothing written.
+class SettingsLinkedToAnotherUser : public WindowTest {
+ protected:
+  void BeforeWindow() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "giving files to another user takes root";
+    }
+    theirs = directory.filePath("theirs").toStdString();
+    QFile file(QString::fromStdString(theirs));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("root:x:0:0:root:/root:/bin/bash\n");
+    file.close();
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink(theirs.c_str(), settingsPath.c_str()), 0);
+  }
+  std::string theirs;
+};
+
+TEST_F(SettingsLinkedToAnotherUser, TheCloseRefusesToWriteThroughTheLink) {
+  QString text;
+  BoxAnswerer answerer([&](QMessageBox& box) { text = box.text(); });
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(text, QString::fromStdString("Ошибка записи файла конфигурации программы\n" + settingsPath));
+  EXPECT_EQ(ReadFile(theirs), "root:x:0:0:root:/root:/bin/bash\n");
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(settingsPath)).isSymLink());
 }
 
 }  // namespace
