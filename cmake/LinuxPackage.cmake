@@ -22,6 +22,8 @@ install(FILES ${VELT4ON_DIST}/${VELT4ON_APP_ID}.metainfo.xml DESTINATION ${CMAKE
 install(FILES ${VELT4ON_DIST}/${VELT4ON_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${VELT4ON_DIST}/70-velt4on.rules DESTINATION ${VELT4ON_UDEV_RULES_DIR})
+install(FILES ${VELT4ON_DIST}/velt4on-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME velt4on-cli)
 
 # Debian keeps manual pages and changelogs compressed, without a time stamp in the gzip header.
 find_program(GZIP_PROGRAM gzip REQUIRED)

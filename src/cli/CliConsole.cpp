@@ -18,7 +18,9 @@ CliConsole SystemConsole() {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   };
-  console.interactive = StandardInputIsTerminal() && StandardErrorIsTerminal();
+  console.errorIsTerminal = StandardErrorIsTerminal();
+  console.interactive = StandardInputIsTerminal() && console.errorIsTerminal;
+  console.columns = &StandardErrorColumns;
   console.readLine = [] {
     std::string line;
     std::getline(std::cin, line);

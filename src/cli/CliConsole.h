@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,8 +9,12 @@
 struct CliConsole {
   std::function<void(const std::string& text)> out;  // standard output
   std::function<void(const std::string& text)> err;  // standard error
-  // Standard input and error are a terminal: questions can be asked and the progress bar redrawn in place.
+  // Standard input and error are a terminal: questions can be asked.
   bool interactive = false;
+  // Standard error is a terminal: the progress bar is redrawn in place.
+  bool errorIsTerminal = false;
+  // The terminal's width in columns; 0 or unset: unknown.
+  std::function<std::size_t()> columns;
   // One line typed in answer to a question; nullopt-like empty at the end of input.
   std::function<std::string()> readLine;
   // A 32-bit millisecond tick, and a sleep of up to that many milliseconds.

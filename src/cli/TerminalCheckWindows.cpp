@@ -1,5 +1,6 @@
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 
 #include "cli/TerminalCheck.h"
 
@@ -8,4 +9,11 @@ bool StandardInputIsTerminal() {
 }
 bool StandardErrorIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
+}
+std::size_t StandardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    return 0;
+  }
+  return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/ProgressLine.h"
+#include "cli/TerminalText.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
@@ -10,12 +12,17 @@
 namespace {
 
 constexpr BilingualText kQuestionPrompt = BILINGUAL(" [д/Н] ", " [y/N] ");
-constexpr BilingualText kAnsweredYes = BILINGUAL(" да (--yes)", " yes (--yes)");
+constexpr BilingualText kAnsweredYes = BILINGUAL(" да (%s)", " yes (%s)");
 constexpr BilingualText kNoTerminal =
-    BILINGUAL("Нет терминала для ответа: отказ (подтвердите параметром --yes)",
-              "No terminal to answer on: declined (confirm with --yes)");
-
-constexpr int kBarWidth = 30;
+    BILINGUAL("Нет терминала для ответа (без вопроса устанавливают %s или --yes)",
+              "No terminal to answer on (%s or --yes installs without asking)");
+constexpr BilingualText kNoTerminalYes =
+    BILINGUAL("Нет терминала для ответа (без вопроса устанавливает --yes)",
+              "No terminal to answer on (--yes installs without asking)");
+constexpr BilingualText kAwaitingLoader = BILINGUAL("ожидание перезапуска контроллера в загрузчик…",
+                                                    "waiting for the controller to restart into its loader…");
+constexpr BilingualText kAwaitingReturn =
+    BILINGUAL("ожидание возвращения контроллера…", "waiting for the controller to come back…");
 
 // The command line keeps no settings: reads give the defaults, writes are taken and dropped.
 class NoSettings final : public SettingsStore {
@@ -40,18 +47,6 @@ bool MeansYes(std::string answer) {
 
 }  // namespace
 
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      line += ": ";
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
-
 TerminalShell::TerminalShell(const CliConsole& console) : console_(console) {}
 
 bool TerminalShell::OpenLog(const std::string& path) {
@@ -63,56 +58,77 @@ bool TerminalShell::OpenLog(const std::string& path) {
   return true;
 }
 
-void TerminalShell::LogLine(const std::string& line) {
-  if (echoLog && !quiet) {
-    console_.out(line + "\n");
-  }
+void TerminalShell::WriteLog(const std::string& line) {
   if (log_) {
     *log_ << line << '\n';
     log_->flush();
   }
 }
 
+void TerminalShell::LogLine(const std::string& line) {
+  if (echoLog && !quiet) {
+    console_.out(line + "\n");
+  }
+  WriteLog(line);
+}
+
+void TerminalShell::Status(const std::string& text) {
+  ClearProgressLine();
+  console_.err(text + "\n");
+}
+
+void TerminalShell::AwaitingController(AwaitedController what) {
+  const std::string text = SelectText(what == AwaitedController::Loader ? kAwaitingLoader : kAwaitingReturn);
+  WriteLog(text);
+  Status(text);
+}
+
 void TerminalShell::ProgressStart(int total, const std::string& statusText) {
+  ClearProgressLine();
   progressStarted_ = true;
-  progressShown_ = true;
   progressTotal_ = std::max(total, 0);
   progressSum_ = 0;
   progressTenths_ = -1;
   progressText_ = statusText;
-  DrawProgress();
 }
 
 void TerminalShell::ProgressStep(int amount) {
-  AdvanceProgress(amount);
+  if (progressStarted_ && progressSum_ < progressTotal_) {
+    progressSum_ = std::min(progressTotal_, progressSum_ + std::max(amount, 0));
+    DrawProgress();
+  }
   if (afterProgressStep) {
     afterProgressStep();
   }
 }
 
-void TerminalShell::AdvanceProgress(int amount) {
-  if (!progressStarted_ || progressSum_ >= progressTotal_) {
-    return;
+void TerminalShell::ProgressHide() {
+  if (progressShown_) {
+    console_.err("\n");
   }
-  // A poll in the meantime ended the bar's line; the next step starts it again.
-  progressShown_ = true;
-  progressSum_ = std::min(progressTotal_, progressSum_ + std::max(amount, 0));
-  DrawProgress();
+  progressShown_ = false;
 }
 
-void TerminalShell::ProgressHide() {
-  if (progressShown_ && console_.interactive) {
-    console_.err("\n");
+void TerminalShell::ClearProgressLine() {
+  if (progressShown_) {
+    console_.err("\r" + std::string(DisplayColumns(progressLine_), ' ') + "\r");
   }
   progressShown_ = false;
 }
 
 void TerminalShell::DrawProgress() {
   const int percent = progressTotal_ > 0 ? progressSum_ * 100 / progressTotal_ : 100;
-  if (console_.interactive) {
-    const int filled = percent * kBarWidth / 100;
-    console_.err(FormatText("\r%s [%s%s] %3d%%", progressText_.c_str(), std::string(filled, '#').c_str(),
-                            std::string(kBarWidth - filled, ' ').c_str(), percent));
+  if (console_.errorIsTerminal) {
+    const std::string line = ProgressLine(progressText_, percent, console_.columns ? console_.columns() : 0);
+    if (progressShown_ && line == progressLine_) {
+      return;
+    }
+    // A line narrower than the last one (the terminal shrank) blanks the rest of it.
+    const std::size_t width = DisplayColumns(line);
+    const std::size_t previous = progressShown_ ? DisplayColumns(progressLine_) : 0;
+    console_.err("\r" + line + std::string(previous > width ? previous - width : 0, ' '));
+    progressLine_ = line;
+    progressShown_ = true;
     return;
   }
   // Without a terminal: one line per tenth reached, so a log of the run stays short.
@@ -126,26 +142,32 @@ void TerminalShell::DrawProgress() {
 void TerminalShell::ShowNotice(int, int, const std::string& text) {
   ProgressHide();
   notice_ = text;
-  if (!quiet) {
-    console_.out(text + "\n");
+  WriteLog(text);
+}
+
+int TerminalShell::Ask(const std::string& question) {
+  const QuestionOptions options = questionOptions ? questionOptions() : QuestionOptions{};
+  if (options.answeredBy != nullptr) {
+    console_.err(question + FormatText(SelectText(kAnsweredYes), options.answeredBy) + "\n");
+    return kBoxAnswerYes;
   }
+  if (console_.interactive && console_.readLine) {
+    console_.err(question + SelectText(kQuestionPrompt));
+    return MeansYes(console_.readLine()) ? kBoxAnswerYes : kBoxAnswerNo;
+  }
+  const std::string why = options.allowedBy != nullptr
+                              ? FormatText(SelectText(kNoTerminal), options.allowedBy)
+                              : std::string(SelectText(kNoTerminalYes));
+  console_.err(question + "\n" + why + "\n");
+  return kBoxAnswerNo;
 }
 
 int TerminalShell::MessageBox(int kind, const std::string& text) {
   ProgressHide();
-  LogLine(text);
+  WriteLog(text);
   const int type = kind & 0xF0;
   if ((type == kBoxWarning && (kind & kBoxStatement) == 0) || type == kBoxQuestion) {
-    if (assumeYes) {
-      console_.err(OneLine(text) + SelectText(kAnsweredYes) + "\n");
-      return kBoxAnswerYes;
-    }
-    if (console_.interactive && console_.readLine) {
-      console_.err(OneLine(text) + SelectText(kQuestionPrompt));
-      return MeansYes(console_.readLine()) ? kBoxAnswerYes : kBoxAnswerNo;
-    }
-    console_.err(OneLine(text) + "\n" + SelectText(kNoTerminal) + "\n");
-    return kBoxAnswerNo;
+    return Ask(OneLine(text));
   }
   if (type == kBoxInformation) {
     console_.out(OneLine(text) + "\n");

@@ -11,9 +11,9 @@
 #include "update/UpdateShell.h"
 
 // The procedures' window, as a terminal gives it: error boxes become lines on standard error, questions are
-// asked on the terminal (or answered by --yes, or refused when there is none), the gauge becomes a progress
-// bar (plain lines when not a terminal), and the log pane's lines go to the exchange log file when there is
-// one.
+// asked on the terminal (or answered by an option, or refused when there is no terminal), the gauge becomes
+// a progress bar redrawn in place (plain lines when standard error is not a terminal), waits are announced
+// on a status line, and the log pane's lines go to the exchange log file when there is one.
 class TerminalShell final : public LinkShell, public UpdateShell {
  public:
   explicit TerminalShell(const CliConsole& console);
@@ -23,13 +23,23 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   bool OpenLog(const std::string& path);
   bool LogOpen() const { return log_ != nullptr; }
 
+  // The options that bear on the question being asked: the one that would allow it without asking
+  // ("--allow-reinstall"), and the one given that answers it Yes, if any.
+  struct QuestionOptions {
+    const char* allowedBy = nullptr;
+    const char* answeredBy = nullptr;
+  };
+
   // What the procedures do not ask a user on the command line.
-  std::string chosenFile;  // the open-file dialog's answer
-  bool assumeYes = false;  // questions answered Yes
-  bool quiet = false;      // nothing but the report on standard output (JSON mode)
-  bool echoLog = false;    // the log pane's lines also go to standard output (unless quiet)
+  std::string chosenFile;                            // the open-file dialog's answer
+  std::function<QuestionOptions()> questionOptions;  // unset: every question is asked
+  bool quiet = false;                                // nothing but the report on standard output (JSON mode)
+  bool echoLog = false;  // the log pane's lines also go to standard output (unless quiet)
   // Runs after each step of the gauge, as the window's gauge lets due timers run.
   std::function<void()> afterProgressStep;
+
+  // A line about what the program does now, on standard error; the progress bar gives way to it.
+  void Status(const std::string& text);
 
   // What happened, for the command's result.
   const std::string& LastError() const { return lastError_; }
@@ -43,19 +53,26 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   void SetStatusText(const std::string&) override {}
   void UpdateButtons(bool) override {}
   void SetPollTimerEnabled(bool enabled) override { pollTimerEnabled_ = enabled; }
+  // The bar appears with the first step, so that a wait before the first block leaves no empty bar behind.
   void ProgressStart(int total, const std::string& statusText) override;
   // Like the window's gauge, it stops counting once the total is reached.
   void ProgressStep(int amount) override;
+  // Ends the bar's line, leaving the bar as it last was.
   void ProgressHide() override;
   // UpdateShell.
   int MessageBox(int kind, const std::string& text) override;
   DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
   std::unique_ptr<SettingsStore> OpenSettings() override;
+  // The command says what became of the update; the notice is kept for it.
   void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  void AwaitingController(AwaitedController what) override;
 
  private:
-  void AdvanceProgress(int amount);
+  void WriteLog(const std::string& line);
+  int Ask(const std::string& question);
   void DrawProgress();
+  // Blanks the bar's line on the terminal, for another line to take its place.
+  void ClearProgressLine();
 
   const CliConsole& console_;
   std::unique_ptr<std::ofstream> log_;
@@ -69,7 +86,5 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   int progressSum_ = 0;
   int progressTenths_ = -1;  // the last tenth printed as a plain line
   std::string progressText_;
+  std::string progressLine_;  // the bar as last drawn
 };
-
-// One line of text as a terminal line: the message's line breaks become ": ".
-std::string OneLine(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include "CliRig.h"
 #include "cli/ExitCodes.h"
+#include "cli/TerminalText.h"
 
 namespace {
 
@@ -20,6 +21,39 @@ UpdateFileBuilder NewerFile() {
   return UpdateFileBuilder::ForVersion(101, 1000);
 }
 
+// How often `text` occurs in `in`.
+std::size_t Occurrences(const std::string& in, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(CliUsage, AMistakeIsOneLineAndAHint) {
+  CliRig rig;
+  EXPECT_EQ(rig.Run({"list", "--force"}), kExitUsage);
+  EXPECT_EQ(rig.err, "velt4on-cli: unknown option \"--force\"\nTry 'velt4on-cli --help'\n");
+  EXPECT_TRUE(rig.out.empty()) << rig.out;
+  EXPECT_EQ(rig.Run({"update", "--lang=ru"}), kExitUsage);
+  EXPECT_EQ(rig.err, "velt4on-cli: команде update нужен файл\nПопробуйте 'velt4on-cli --help'\n");
+}
+
+TEST(CliUsage, EachCommandHasItsOwnHelp) {
+  CliRig rig;
+  ASSERT_EQ(rig.Run({"update", "--help"}), kExitDone);
+  const std::string help = rig.out;
+  EXPECT_EQ(help.rfind("Usage: velt4on-cli update FILE [OPTIONS]\n", 0), 0u) << help;
+  EXPECT_NE(help.find("--allow-reinstall"), std::string::npos) << help;
+  ASSERT_EQ(rig.Run({"help", "update"}), kExitDone);
+  EXPECT_EQ(rig.out, help);
+  ASSERT_EQ(rig.Run({"reset", "-h"}), kExitDone);
+  EXPECT_EQ(rig.out.find("--allow-reinstall"), std::string::npos) << rig.out;
+  ASSERT_EQ(rig.Run({"help"}), kExitDone);
+  EXPECT_NE(rig.out.find("Exit codes:"), std::string::npos) << rig.out;
+  EXPECT_TRUE(rig.err.empty()) << rig.err;
+}
+
 TEST(CliList, AnEmptyBusIsAnEmptyListAndNotAFailure) {
   CliRig rig;
   EXPECT_EQ(rig.Run({"list", "--json"}), kExitDone);
@@ -27,7 +61,7 @@ TEST(CliList, AnEmptyBusIsAnEmptyListAndNotAFailure) {
   EXPECT_TRUE(json["controllers"].toArray().isEmpty());
   EXPECT_EQ(json["exitCode"].toInt(), 0);
   EXPECT_EQ(rig.Run({"list"}), kExitDone);
-  EXPECT_EQ(rig.out, "No controllers found\n");
+  EXPECT_EQ(rig.out, "no controller attached\n");
 }
 
 TEST(CliList, EveryControllerWithItsIdentityAndFirmware) {
@@ -48,8 +82,16 @@ TEST(CliList, EveryControllerWithItsIdentityAndFirmware) {
   EXPECT_EQ(first["applicationVersion"].toString(), "1.00");
   EXPECT_EQ(first["deviceCode"].toInt(), 7);
   EXPECT_EQ(first["deviceType"].toInt(), 2);
+  EXPECT_EQ(first["id"].toString(), "velt4on-11");
+  EXPECT_EQ(first["mode"].toString(), "application");
+  EXPECT_EQ(first["vendorId"].toString(), "ffff");
+  EXPECT_EQ(first["productId"].toString(), "2016");
+  EXPECT_EQ(first["manufacturer"].toString(), "QOR");
+  EXPECT_EQ(first["product"].toString(), "VELT4ON");
   const QJsonObject second = controllers[1].toObject();
   EXPECT_EQ(second["firmware"].toString(), "loader");
+  EXPECT_EQ(second["mode"].toString(), "loader");
+  EXPECT_EQ(second["id"].toString(), "velt4on-22");
   EXPECT_EQ(second["serial"].toInteger(), 22);
   EXPECT_TRUE(second["applicationVersion"].isNull());
 
@@ -89,10 +131,13 @@ TEST(CliInfo, AControllerThisUserMayNotOpenIsExitEight) {
   }
 }
 
-TEST(CliInfo, NoControllerIsExitTwoWithTheLinkText) {
+TEST(CliInfo, NoControllerIsExitTwoSaidOnceAsListSaysIt) {
   CliRig rig;
   EXPECT_EQ(rig.Run({"info", "--json"}), kExitNoController);
-  EXPECT_EQ(rig.Json()["error"].toString(), "Controller is disconnected");
+  EXPECT_EQ(rig.Json()["error"].toString(), "no controller attached");
+  EXPECT_EQ(rig.Run({"info"}), kExitNoController);
+  EXPECT_EQ(rig.err, "velt4on-cli: no controller attached\n");
+  EXPECT_TRUE(rig.out.empty()) << rig.out;
 }
 
 TEST(CliCheck, ReportsSizeChecksumAndHeaderWithoutAController) {
@@ -114,14 +159,23 @@ TEST(CliCheck, ReportsSizeChecksumAndHeaderWithoutAController) {
   ASSERT_EQ(rig.Run({"check", broken, "--json"}), kExitFileRejected);
   json = rig.Json();
   EXPECT_FALSE(json["checksumValid"].toBool());
-  EXPECT_EQ(json["error"].toString(), "Error in file \"broken.LDR\"");
+  EXPECT_EQ(json["reason"].toString(), "checksum");
+  EXPECT_EQ(json["error"].toString().toStdString().rfind(broken + ": checksum mismatch: file says 0x", 0), 0u)
+      << rig.out;
+  EXPECT_EQ(json["header"].toObject()["serial"].toInteger(), 4242);
 
-  EXPECT_EQ(rig.Run({"check", (rig.Directory() / "missing.LDR").string()}), kExitFileRejected);
-  EXPECT_NE(rig.err.find("Error opening file \"missing.LDR\""), std::string::npos) << rig.err;
+  const std::string missing = (rig.Directory() / "missing.LDR").string();
+  EXPECT_EQ(rig.Run({"check", missing}), kExitFileRejected);
+  EXPECT_EQ(rig.err, "velt4on-cli: " + missing + ": no such file\n");
+  EXPECT_TRUE(rig.out.empty()) << rig.out;
+  EXPECT_EQ(rig.Run({"check", missing, "--json"}), kExitFileRejected);
+  json = rig.Json();
+  EXPECT_EQ(json["reason"].toString(), "missing");
+  EXPECT_FALSE(json.contains("size")) << rig.out;
   const std::string tiny = (rig.Directory() / "tiny.LDR").string();
   ASSERT_TRUE(WriteFileBytes(tiny, {1, 2, 3}));
   EXPECT_EQ(rig.Run({"check", tiny}), kExitFileRejected);
-  EXPECT_NE(rig.err.find("Error file size \"tiny.LDR\""), std::string::npos) << rig.err;
+  EXPECT_EQ(rig.err, "velt4on-cli: " + tiny + ": size 3 is below the minimum of 11 bytes\n");
 }
 
 // One update per hand-over style: exit 0 only once the controller runs the new version, the flash exact.
@@ -164,8 +218,9 @@ TEST(CliUpdate, PrintsTheNoticeAndTheConfirmationAndLogsTheExchange) {
   rig.Add(ControllerConfig{});
   const std::string log = (rig.Directory() / "exchange.log").string();
   ASSERT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile()), "--log", log}), kExitDone) << rig.err;
-  EXPECT_EQ(rig.out, "The device is updated to version 1.01\nConfirmed: the controller runs version 1.01\n");
+  EXPECT_EQ(rig.out, "The device is updated to version 1.01\n");
   EXPECT_NE(rig.err.find("Firmware update: 100%\n"), std::string::npos) << rig.err;
+  EXPECT_EQ(Occurrences(rig.err, "waiting for the controller to come back…\n"), 1u) << rig.err;
   std::ifstream file(log);
   std::stringstream text;
   text << file.rdbuf();
@@ -190,6 +245,85 @@ TEST(CliUpdate, ALoaderThatNeverStartsTheApplicationIsNotConfirmed) {
   rig.Add(config);
   EXPECT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile())}), kExitNotConfirmed);
   EXPECT_NE(rig.err.find("did not come back running version 1.01 within 10 s"), std::string::npos) << rig.err;
+  EXPECT_EQ(rig.out, "Version 1.01 is written to the device\n");
+}
+
+// The wait after the transfer lasts --timeout: a loader that starts the application some 5.5 s after the
+// last block (3 s of quiet, 2.5 s away) is confirmed within 10 s, not within 3.
+struct TimeoutCase {
+  const char* name;
+  const char* seconds;
+  int expected;
+};
+
+void PrintTo(const TimeoutCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliUpdateTimeout : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(CliUpdateTimeout, BoundsTheWaitForTheNewVersion) {
+  CliRig rig;
+  rig.Add(WithSerial(100200, ControllerMode::Loader));
+  const std::uint32_t before = rig.env.clock.now;
+  EXPECT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile()), "--timeout", GetParam().seconds}),
+            GetParam().expected)
+      << rig.err;
+  const std::uint32_t limit = static_cast<std::uint32_t>(std::stoul(GetParam().seconds)) * 1000u;
+  EXPECT_LT(rig.env.clock.now - before, limit + 2000u) << "the fake clock's run";
+  if (GetParam().expected == kExitNotConfirmed) {
+    EXPECT_NE(rig.err.find(std::string("within ") + GetParam().seconds + " s\n"), std::string::npos)
+        << rig.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliUpdateTimeout,
+                         ::testing::Values(TimeoutCase{"TooShort", "3", kExitNotConfirmed},
+                                           TimeoutCase{"LongEnough", "10", kExitDone}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// On a terminal the bar is redrawn in place within its width, from the first block on: a hand-over's wait
+// before it leaves no empty bar behind. The wait for the new version is announced once, below the bar.
+TEST(CliUpdate, RedrawsTheBarInPlaceAndAnnouncesTheWaitAfterIt) {
+  CliRig rig;
+  rig.console.errorIsTerminal = true;
+  rig.console.columns = [] { return std::size_t{60}; };
+  ControllerConfig config;
+  config.handover = HandoverStyle::Refuse;
+  rig.Add(config);
+  ASSERT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile()), "--lang", "ru"}), kExitDone) << rig.err;
+  const std::size_t barStart = rig.err.find("\rОбновление программного обеспечения [");
+  ASSERT_NE(barStart, std::string::npos) << rig.err;
+  EXPECT_EQ(rig.err.substr(0, barStart).find('%'), std::string::npos) << rig.err;
+  const std::string back = "ожидание возвращения контроллера…\n";
+  EXPECT_EQ(Occurrences(rig.err, back), 1u) << rig.err;
+  const std::size_t barEnd = rig.err.find("100%\n");
+  ASSERT_NE(barEnd, std::string::npos) << rig.err;
+  EXPECT_EQ(rig.err.find(back), barEnd + 5) << rig.err;
+  // Every drawing of the bar starts at the line's beginning and fits 59 columns.
+  const std::string bar = rig.err.substr(barStart, barEnd + 4 - barStart);
+  std::size_t drawings = 0;
+  for (std::size_t start = 0; start < bar.size();) {
+    std::size_t end = bar.find('\r', start + 1);
+    end = end == std::string::npos ? bar.size() : end;
+    const std::string drawing = bar.substr(start + 1, end - start - 1);
+    EXPECT_LE(DisplayColumns(drawing), 59u) << drawing;
+    EXPECT_EQ(drawing.find('\n'), std::string::npos) << drawing;
+    ++drawings;
+    start = end;
+  }
+  EXPECT_GT(drawings, 2u) << bar;
+  EXPECT_NE(bar.find("\rОбновление программного обеспечения [################] 100%"), std::string::npos)
+      << bar;
+  EXPECT_EQ(rig.out, "Устройство обновлено до версии 1.01\n");
+}
+
+TEST(CliUpdate, AnAcknowledgedHandOverHasNoWaitForTheLoader) {
+  CliRig rig;
+  rig.Add(ControllerConfig{});
+  ASSERT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile())}), kExitDone) << rig.err;
+  EXPECT_EQ(rig.err.find("restart into its loader"), std::string::npos) << rig.err;
+  EXPECT_EQ(rig.err.find("Firmware update: 0%\n"), 0u) << rig.err;
 }
 
 TEST(CliUpdate, SameVersionIsAskedOnATerminalAndRefusedWithoutOne) {
@@ -198,7 +332,13 @@ TEST(CliUpdate, SameVersionIsAskedOnATerminalAndRefusedWithoutOne) {
     CliRig rig;
     EmulatedController& controller = rig.Add(ControllerConfig{});
     EXPECT_EQ(rig.Run({"update", rig.Write("same.LDR", same)}), kExitDeclined);
-    EXPECT_NE(rig.err.find("declined (confirm with --yes)"), std::string::npos) << rig.err;
+    EXPECT_NE(rig.err.find("No terminal to answer on (--allow-reinstall or --yes installs without asking)\n"),
+              std::string::npos)
+        << rig.err;
+    EXPECT_NE(
+        rig.err.find("velt4on-cli: declined: the file's version 1.00 is the same as the controller's\n"),
+        std::string::npos)
+        << rig.err;
     EXPECT_EQ(rig.questions, 0);
     EXPECT_TRUE(controller.FlashImage().empty());
   }
@@ -211,6 +351,7 @@ TEST(CliUpdate, SameVersionIsAskedOnATerminalAndRefusedWithoutOne) {
     EXPECT_EQ(rig.Run({"update", rig.Write("same.LDR", same)}), expected);
     EXPECT_EQ(rig.questions, 1);
     EXPECT_NE(rig.err.find("same version as in the device: Continue? [y/N] "), std::string::npos) << rig.err;
+    EXPECT_EQ(rig.err.find("declined:") != std::string::npos, expected == kExitDeclined) << rig.err;
   }
   {
     CliRig rig;
@@ -220,10 +361,72 @@ TEST(CliUpdate, SameVersionIsAskedOnATerminalAndRefusedWithoutOne) {
   }
 }
 
-// Each way an update is refused or fails ends with the exit code a script sees and the reason in the JSON.
-void ExpectUpdateFails(CliRig& rig, const UpdateFileBuilder& file, int expected, const char* message) {
+// Which option installs which version without a question, and the question's line when one does.
+struct AllowCase {
+  const char* name;
+  std::uint16_t fileVersion;  // the controller runs 1.00
+  const char* option;
+  int expected;
+};
+
+void PrintTo(const AllowCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliUpdateAllowed : public ::testing::TestWithParam<AllowCase> {};
+
+TEST_P(CliUpdateAllowed, OnlyByItsOwnOption) {
+  CliRig rig;
+  EmulatedController& controller = rig.Add(ControllerConfig{});
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(GetParam().fileVersion, 1000);
+  EXPECT_EQ(rig.Run({"update", rig.Write("f.LDR", file), GetParam().option, "--json"}), GetParam().expected)
+      << rig.err;
+  const QJsonObject json = rig.Json();
+  if (GetParam().expected == kExitDone) {
+    EXPECT_EQ(controller.FlashImage(), ExpectedFlash(file.Build()));
+    EXPECT_NE(rig.err.find("Continue? yes (--"), std::string::npos) << rig.err;
+    return;
+  }
+  EXPECT_TRUE(controller.FlashImage().empty());
+  const bool same = GetParam().fileVersion == 100;
+  EXPECT_EQ(json["reason"].toString(), same ? "same-version" : "older-version");
+  EXPECT_EQ(json["controllerVersion"].toString(), "1.00");
+  EXPECT_NE(rig.err.find(same ? "(--allow-reinstall or --yes" : "(--allow-older or --yes"), std::string::npos)
+      << rig.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliUpdateAllowed,
+    ::testing::Values(AllowCase{"SameByAllowReinstall", 100, "--allow-reinstall", kExitDone},
+                      AllowCase{"SameNotByAllowOlder", 100, "--allow-older", kExitDeclined},
+                      AllowCase{"OlderByAllowOlder", 99, "--allow-older", kExitDone},
+                      AllowCase{"OlderNotByAllowReinstall", 99, "--allow-reinstall", kExitDeclined},
+                      AllowCase{"SameByShortYes", 100, "-y", kExitDone},
+                      AllowCase{"OlderByAssumeYes", 99, "--assume-yes", kExitDone}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(CliUpdate, DeclinedOlderVersionSaysBothVersions) {
+  CliRig rig;
+  rig.Add(ControllerConfig{});
+  EXPECT_EQ(rig.Run({"update", rig.Write("old.LDR", UpdateFileBuilder::ForVersion(99, 1000))}),
+            kExitDeclined);
+  EXPECT_EQ(Occurrences(rig.err, "declined: the file's version 0.99 is older than the controller's 1.00\n"),
+            1u)
+      << rig.err;
+  EXPECT_TRUE(rig.out.empty()) << rig.out;
+}
+
+// Each way an update is refused or fails ends with the exit code a script sees and the reason in the JSON;
+// the message is said once, on standard error.
+void ExpectUpdateFails(CliRig& rig, const UpdateFileBuilder& file, int expected, const char* message,
+                       const char* reason = nullptr) {
   EXPECT_EQ(rig.Run({"update", rig.Write("f.LDR", file), "--json"}), expected);
-  EXPECT_NE(rig.Json()["error"].toString().toStdString().find(message), std::string::npos) << rig.out;
+  const QJsonObject json = rig.Json();
+  EXPECT_NE(json["error"].toString().toStdString().find(message), std::string::npos) << rig.out;
+  EXPECT_EQ(Occurrences(rig.err, message), 1u) << rig.err;
+  if (reason != nullptr) {
+    EXPECT_EQ(json["reason"].toString().toStdString(), reason) << rig.out;
+  }
 }
 
 // A file that is not for the attached controller is turned away with nothing written.
@@ -232,6 +435,7 @@ struct RejectedFileCase {
   void (*spoil)(UpdateFileBuilder& file);
   int expected;
   const char* message;
+  const char* reason;
 };
 
 void PrintTo(const RejectedFileCase& testCase, std::ostream* out) {
@@ -245,27 +449,39 @@ TEST_P(CliUpdateRejectedFile, EndsWithItsExitCodeAndNothingWritten) {
   EmulatedController& controller = rig.Add(WithSerial(100200, ControllerMode::Loader));
   UpdateFileBuilder file = NewerFile();
   GetParam().spoil(file);
-  ExpectUpdateFails(rig, file, GetParam().expected, GetParam().message);
+  ExpectUpdateFails(rig, file, GetParam().expected, GetParam().message, GetParam().reason);
   EXPECT_TRUE(controller.FlashImage().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliUpdateRejectedFile,
-    ::testing::Values(RejectedFileCase{"BrokenChecksum",
-                                       [](UpdateFileBuilder& file) { file.breakChecksum = true; },
-                                       kExitFileRejected, "Error in file"},
-                      RejectedFileCase{"OtherSerial", [](UpdateFileBuilder& file) { file.serialNumber = 1; },
-                                       kExitFileRejected, "No update for this serial number"},
-                      RejectedFileCase{"OtherDeviceCode",
-                                       [](UpdateFileBuilder& file) { file.deviceCode = 8; },
-                                       kExitNotForController, "not for this device"},
-                      RejectedFileCase{"OtherType", [](UpdateFileBuilder& file) { file.deviceType = 3; },
-                                       kExitNotForController, "not for this type of device"}),
+    ::testing::Values(
+        RejectedFileCase{"BrokenChecksum", [](UpdateFileBuilder& file) { file.breakChecksum = true; },
+                         kExitFileRejected, "f.LDR: checksum mismatch: file says 0x", "checksum"},
+        RejectedFileCase{"OtherSerial", [](UpdateFileBuilder& file) { file.serialNumber = 1; },
+                         kExitFileRejected,
+                         "f.LDR: the file is for serial number 1, the controller's is 100200", "serial"},
+        RejectedFileCase{"NoImage", [](UpdateFileBuilder& file) { file.image.clear(); }, kExitFileRejected,
+                         "f.LDR: size 10 is below the minimum of 11 bytes", "too-small"},
+        RejectedFileCase{"OtherDeviceCode", [](UpdateFileBuilder& file) { file.deviceCode = 8; },
+                         kExitNotForController, "not for this device", "device-code"},
+        RejectedFileCase{"OtherType", [](UpdateFileBuilder& file) { file.deviceType = 3; },
+                         kExitNotForController, "not for this type of device", "device-type"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CliUpdateFailure, NoController) {
   CliRig rig;
-  ExpectUpdateFails(rig, NewerFile(), kExitNoController, "Controller is disconnected");
+  ExpectUpdateFails(rig, NewerFile(), kExitNoController, "no controller attached");
+}
+
+TEST(CliUpdateFailure, AFileThatIsNotThereIsSaidBeforeTheMissingController) {
+  CliRig rig;
+  const std::string missing = (rig.Directory() / "gone.LDR").string();
+  EXPECT_EQ(rig.Run({"update", missing, "--json"}), kExitFileRejected);
+  EXPECT_EQ(rig.Json()["reason"].toString(), "missing");
+  EXPECT_EQ(rig.err, "velt4on-cli: " + missing + ": no such file\n");
+  EXPECT_EQ(rig.Run({"update", rig.Directory().string()}), kExitFileRejected);
+  EXPECT_EQ(rig.err, "velt4on-cli: " + rig.Directory().string() + ": is a directory\n");
 }
 
 TEST(CliUpdateFailure, RefusedBlock) {
@@ -291,6 +507,7 @@ TEST(CliReset, ResetsTheControllerOrSaysItIsGone) {
   EXPECT_EQ(rig.Run({"reset"}), kExitNoController);
   EmulatedController& controller = rig.Add(ControllerConfig{});
   EXPECT_EQ(rig.Run({"reset"}), kExitDone) << rig.err;
+  EXPECT_EQ(rig.out, "reset sent\n");
   const std::vector<CommandPacket> reports = controller.ReceivedReports();
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back()[kPacketCommand], CommandReset | kWriteFlag);
@@ -299,9 +516,9 @@ TEST(CliReset, ResetsTheControllerOrSaysItIsGone) {
 TEST(CliLanguage, MessagesFollowLangOption) {
   CliRig rig;
   EXPECT_EQ(rig.Run({"info", "--lang", "ru"}), kExitNoController);
-  EXPECT_NE(rig.err.find("Контроллер отключен"), std::string::npos) << rig.err;
+  EXPECT_NE(rig.err.find("контроллер не подключён"), std::string::npos) << rig.err;
   EXPECT_EQ(rig.Run({"info", "--lang", "en"}), kExitNoController);
-  EXPECT_NE(rig.err.find("Controller is disconnected"), std::string::npos) << rig.err;
+  EXPECT_NE(rig.err.find("no controller attached"), std::string::npos) << rig.err;
 }
 
 }  // namespace

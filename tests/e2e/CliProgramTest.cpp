@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
+
 #include "SimProcess.h"
 #include "cli/ExitCodes.h"
 #include "sim/UpdateFileBuilder.h"
@@ -16,6 +18,7 @@ namespace {
 struct CliRun {
   int exitCode = -1;
   std::string out;
+  std::string err;
   std::vector<std::string> record;  // the harness' record: one line per report, then the flash
 };
 
@@ -31,12 +34,38 @@ CliRun RunCliUnderSim(const std::vector<std::string>& harnessOptions,
   for (const std::string& argument : arguments) {
     command += " " + argument;
   }
-  command += " </dev/null >" + dir.File("out");
+  command += " </dev/null >" + dir.File("out") + " 2>" + dir.File("err");
   CliRun run;
   run.exitCode = RunProcess({"/bin/sh", "-c", command}, {}, 90);
   run.out = ReadTextFile(dir.File("out"));
+  run.err = ReadTextFile(dir.File("err"));
   run.record = ReadLines(dir.File("record"));
   return run;
+}
+
+// Runs velt4on-cli alone in `directory` with `environment` ("NAME=value ..." for env(1)), standard input
+// closed.
+CliRun RunCliAlone(const std::string& directory, const std::string& environment,
+                   const std::vector<std::string>& arguments) {
+  TempDir dir;
+  std::string command = "cd " + directory + " && env " + environment + " " VELT4ON_CLI_PATH;
+  for (const std::string& argument : arguments) {
+    command += " " + argument;
+  }
+  command += " </dev/null >" + dir.File("out") + " 2>" + dir.File("err");
+  CliRun run;
+  run.exitCode = RunProcess({"/bin/sh", "-c", command}, {}, 30);
+  run.out = ReadTextFile(dir.File("out"));
+  run.err = ReadTextFile(dir.File("err"));
+  return run;
+}
+
+std::size_t Occurrences(const std::string& in, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) {
+    ++count;
+  }
+  return count;
 }
 
 QJsonObject Json(const CliRun& run) {
@@ -59,10 +88,18 @@ TEST(CliOverHidraw, ListsTheControllerOrAnEmptyBus) {
   ASSERT_EQ(controllers.size(), 1);
   EXPECT_EQ(controllers[0].toObject()["path"].toString(), "/dev/hidraw0");
   EXPECT_EQ(controllers[0].toObject()["serial"].toInteger(), 4711);
+  EXPECT_EQ(controllers[0].toObject()["id"].toString(), "velt4on-4711");
+  EXPECT_EQ(controllers[0].toObject()["vendorId"].toString(), "ffff");
+  EXPECT_EQ(controllers[0].toObject()["productId"].toString(), "2016");
 
   run = RunCliUnderSim({"--no-device"}, {"list", "--json"});
   ASSERT_EQ(run.exitCode, kExitDone);
   EXPECT_TRUE(Json(run)["controllers"].toArray().isEmpty());
+
+  run = RunCliUnderSim({"--no-device"}, {"info"});
+  EXPECT_EQ(run.exitCode, kExitNoController);
+  EXPECT_EQ(Occurrences(run.err, "velt4on-cli: no controller attached\n"), 1u) << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
 }
 
 TEST(CliOverHidraw, UpdatesThroughTheHandOverAndConfirmsTheNewVersion) {
@@ -78,6 +115,82 @@ TEST(CliOverHidraw, UpdatesThroughTheHandOverAndConfirmsTheNewVersion) {
   EXPECT_EQ(json["version"].toString(), "2.03");
   ASSERT_FALSE(run.record.empty());
   EXPECT_EQ(run.record.back(), FlashLine(file));
+  EXPECT_EQ(Occurrences(run.err, "waiting for the controller to come back…\n"), 1u) << run.err;
+}
+
+// The result line says "updated" only for a controller seen running the file's version, "written" when the
+// wait for it ran out.
+struct ResultCase {
+  const char* name;
+  std::vector<std::string> harness;
+  std::vector<std::string> options;
+  int expected;
+  const char* out;
+  const char* err;
+};
+
+void PrintTo(const ResultCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliResultLine : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(CliResultLine, SaysWhatIsKnown) {
+  TempDir dir;
+  ASSERT_TRUE(UpdateFileBuilder::ForVersion(203, 500).WriteTo(dir.File("new.LDR")));
+  std::vector<std::string> arguments = {"update", dir.File("new.LDR")};
+  arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+  const CliRun run = RunCliUnderSim(GetParam().harness, arguments);
+  EXPECT_EQ(run.exitCode, GetParam().expected) << run.err;
+  EXPECT_EQ(run.out, GetParam().out) << run.err;
+  EXPECT_NE(run.err.find(GetParam().err), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliResultLine,
+    ::testing::Values(ResultCase{"Confirmed",
+                                 {"--mode", "app", "--restart-ms", "300", "--boot-after-ms", "500"},
+                                 {},
+                                 kExitDone,
+                                 "The device is updated to version 2.03\n",
+                                 "waiting for the controller to come back…\n"},
+                      ResultCase{
+                          "NotBackInTime",
+                          {"--mode", "loader", "--boot-after-ms", "60000"},
+                          {"--timeout", "2"},
+                          kExitNotConfirmed,
+                          "Version 2.03 is written to the device\n",
+                          "velt4on-cli: the controller did not come back running version 2.03 within 2 s\n"},
+                      ResultCase{"NoWait",
+                                 {"--mode", "loader"},
+                                 {"--no-wait"},
+                                 kExitDone,
+                                 "Version 2.03 is written to the device\n",
+                                 "Firmware update: 100%\n"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Messages as a user meets them: a usage mistake in one line and a hint, a refused file by its full path,
+// the language from LANGUAGE as in other programs.
+TEST(CliMessages, AMistakeIsOneLineAndAHint) {
+  TempDir dir;
+  const CliRun run = RunCliAlone(dir.Path(), "LANG=C", {"list", "--force"});
+  EXPECT_EQ(run.exitCode, kExitUsage);
+  EXPECT_EQ(run.err, "velt4on-cli: unknown option \"--force\"\nTry 'velt4on-cli --help'\n");
+  EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+TEST(CliMessages, ARefusedFileIsNamedByItsFullPathInTheLocalesLanguage) {
+  TempDir dir;
+  const std::string full = std::filesystem::canonical(dir.Path()).string() + "/missing.LDR";
+  const std::string locale = "-u LC_ALL -u LC_MESSAGES ";
+  CliRun run = RunCliAlone(dir.Path(), locale + "LANGUAGE=ru:en LANG=en_US.UTF-8", {"check", "missing.LDR"});
+  EXPECT_EQ(run.exitCode, kExitFileRejected);
+  EXPECT_EQ(run.err, "velt4on-cli: " + full + ": нет такого файла\n");
+  run = RunCliAlone(dir.Path(), locale + "LANGUAGE=ru LANG=C.UTF-8", {"check", "missing.LDR"});
+  EXPECT_EQ(run.err, "velt4on-cli: " + full + ": no such file\n")
+      << "LANGUAGE counts outside the C locale only";
+  run = RunCliAlone(dir.Path(), locale + "LANGUAGE=ru LANG=C.UTF-8", {"check", "--", "-odd.LDR", "--json"});
+  EXPECT_EQ(run.exitCode, kExitUsage) << "one file only: " << run.err;
 }
 
 // Exit codes a script tells apart without a controller answering anything but the truth.

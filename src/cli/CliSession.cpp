@@ -1,0 +1,181 @@
+#include "cli/CliSession.h"
+
+#include "cli/ExitCodes.h"
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
+#include "lang/TextFormat.h"
+#include "link/CommandExchange.h"
+#include "link/DeviceHandle.h"
+#include "link/LinkHooks.h"
+#include "update/UpdateShell.h"
+
+namespace {
+
+constexpr BilingualText kNoController = BILINGUAL("контроллер не подключён", "no controller attached");
+constexpr BilingualText kSeveralControllers =
+    BILINGUAL("Подключено несколько контроллеров; выберите один параметром --serial",
+              "Several controllers are attached; choose one with --serial");
+constexpr BilingualText kNoSuchSerial =
+    BILINGUAL("Контроллер с серийным номером %lu не найден", "No controller with serial number %lu");
+
+const char* ExitName(int code) {
+  switch (code) {
+    case kExitDone:
+      return "done";
+    case kExitUsage:
+      return "usage";
+    case kExitNoController:
+      return "no-controller";
+    case kExitFileRejected:
+      return "file-rejected";
+    case kExitNotForController:
+      return "not-for-controller";
+    case kExitDeclined:
+      return "declined";
+    case kExitTransferFailed:
+      return "transfer-failed";
+    case kExitNotConfirmed:
+      return "not-confirmed";
+    case kExitPermissionDenied:
+      return "permission-denied";
+    case kExitSeveralControllers:
+      return "several-controllers";
+    default:
+      return "unknown";
+  }
+}
+
+}  // namespace
+
+int ExitForLink(LinkResult result) {
+  switch (result) {
+    case LinkDisconnected:
+      return kExitNoController;
+    case LinkNoPermission:
+      return kExitPermissionDenied;
+    default:
+      return kExitTransferFailed;
+  }
+}
+
+std::string NoControllerText() {
+  return SelectText(kNoController);
+}
+
+CliSession::CliSession(const CliOptions& givenOptions, const CliConsole& givenConsole)
+    : options(givenOptions), console(givenConsole), shell(givenConsole), loop(givenConsole, shell) {
+  shell.quiet = givenOptions.json;
+  SetLinkShell(&shell);
+  SetUpdateShell(&shell);
+  SetLinkHooks(loop.Hooks());
+}
+
+CliSession::~CliSession() {
+  SelectDevicePath("");
+  CloseDevice();
+  SetLinkHooks({});
+  SetUpdateShell(nullptr);
+  SetLinkShell(nullptr);
+}
+
+void CliSession::Error(const std::string& text) {
+  shell.MessageBox(kBoxError, text);
+}
+
+void CliSession::Say(const std::string& text) {
+  if (!options.json) {
+    console.out(text + "\n");
+  }
+}
+
+int CliSession::Finish(int code, JsonObject report) {
+  if (options.json) {
+    report.Add("result", ExitName(code)).Add("exitCode", code);
+    if (!shell.LastError().empty()) {
+      report.Add("error", shell.LastError());
+    }
+    console.out(report.Text() + "\n");
+  }
+  return code;
+}
+
+int CliSession::Refuse(int code, Refusal refusal, const std::string& text, JsonObject report) {
+  Error(text);
+  return Finish(code, report.Add("reason", RefusalCode(refusal)));
+}
+
+LinkResult CliSession::ReadInfo(DeviceInfo& info) {
+  int received = 0;
+  return ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received);
+}
+
+int CliSession::ChooseController() {
+  LinkResult found = LinkOk;
+  const std::vector<std::string> paths = FindControllerPaths(found);
+  if (found != LinkOk) {
+    Error(ResultText(found));
+    return ExitForLink(found);
+  }
+  if (!options.serial) {
+    if (paths.empty()) {
+      Error(NoControllerText());
+      return kExitNoController;
+    }
+    if (paths.size() > 1) {
+      for (const std::string& path : paths) {
+        SelectDevicePath(path);
+        DeviceInfo info;
+        if (ReadInfo(info) == LinkOk) {
+          console.err(FormatText("%s: %lu\n", path.c_str(), static_cast<unsigned long>(info.SerialNumber())));
+        }
+      }
+      SelectDevicePath("");
+      Error(SelectText(kSeveralControllers));
+      return kExitSeveralControllers;
+    }
+    // One controller: the link finds it as the window's does, also after it restarts elsewhere on the bus.
+    chosenPath = paths.front();
+    return kExitDone;
+  }
+  const std::string path = FindSerial(paths);
+  if (path.empty()) {
+    Error(FormatText(SelectText(kNoSuchSerial), static_cast<unsigned long>(*options.serial)));
+    return kExitNoController;
+  }
+  SelectDevicePath(path);
+  chosenPath = path;
+  return kExitDone;
+}
+
+// The path among `paths` of the controller with the chosen serial number, or the empty text. Each is asked
+// once, without the retry and the poll hold-off of a command.
+std::string CliSession::FindSerial(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    SelectDevicePath(path);
+    DeviceInfo info;
+    int received = 0;
+    if (ReadTransfer(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk &&
+        info.SerialNumber() == *options.serial) {
+      return path;
+    }
+  }
+  return {};
+}
+
+void CliSession::FollowChosenController() {
+  if (!options.serial || chosenPath.empty()) {
+    return;
+  }
+  LinkResult found = LinkOk;
+  const std::vector<std::string> paths = FindControllerPaths(found);
+  for (const std::string& path : paths) {
+    if (path == chosenPath) {
+      return;
+    }
+  }
+  const std::string path = FindSerial(paths);
+  if (!path.empty()) {
+    chosenPath = path;
+  }
+  SelectDevicePath(chosenPath);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CliConsole.h"
+#include "cli/CliEventLoop.h"
+#include "cli/CliOptions.h"
+#include "cli/JsonText.h"
+#include "cli/TerminalShell.h"
+#include "cli/UpdateRefusal.h"
+#include "link/DeviceInfo.h"
+#include "link/LinkResult.h"
+
+// One command's run: the terminal shell and the event loop installed for the procedures, undone at the end;
+// the choice of the controller; and the end of the command with its report and exit code.
+class CliSession {
+ public:
+  CliSession(const CliOptions& givenOptions, const CliConsole& givenConsole);
+  ~CliSession();
+  CliSession(const CliSession&) = delete;
+  CliSession& operator=(const CliSession&) = delete;
+
+  const CliOptions& options;
+  const CliConsole& console;
+  TerminalShell shell;
+  CliEventLoop loop;
+  std::string chosenPath;  // where the chosen controller was found
+
+  // An error line on standard error; it is also the report's "error".
+  void Error(const std::string& text);
+  // A result line on standard output, unless the report goes there as JSON.
+  void Say(const std::string& text);
+
+  // Ends a command: the JSON report on standard output when asked for, and the exit code.
+  int Finish(int code, JsonObject report = {});
+  // Ends a command that turns the update or its file away: the reason's line, and its code in the report.
+  int Refuse(int code, Refusal refusal, const std::string& text, JsonObject report);
+
+  // The controller's identity record, read once; the link's result.
+  LinkResult ReadInfo(DeviceInfo& info);
+
+  // Points the link at the controller the options name: the only one attached, or the one with the serial
+  // number. kExitDone, or the exit code after a message.
+  int ChooseController();
+
+  // A controller chosen by serial number may come back from a restart at another path: looks for it again
+  // while it is not where it was.
+  void FollowChosenController();
+
+ private:
+  std::string FindSerial(const std::vector<std::string>& paths);
+};
+
+// A link failure as the exit code that tells a script what to do about it.
+int ExitForLink(LinkResult result);
+
+// The text said when no controller is attached at all.
+std::string NoControllerText();

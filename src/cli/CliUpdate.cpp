@@ -1,0 +1,150 @@
+#include "cli/CliUpdate.h"
+
+#include "cli/CliSession.h"
+#include "cli/ControllerRecord.h"
+#include "cli/ExitCodes.h"
+#include "cli/UpdateRefusal.h"
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
+#include "lang/TextFormat.h"
+#include "link/DeviceMonitor.h"
+#include "link/LinkHooks.h"
+#include "update/UpdateFile.h"
+#include "update/UpdateProcedure.h"
+
+namespace {
+
+constexpr BilingualText kWritten =
+    BILINGUAL("Версия %s записана в устройство", "Version %s is written to the device");
+constexpr BilingualText kNotBack =
+    BILINGUAL("контроллер не вернулся с приложением версии %s за %u с",
+              "the controller did not come back running version %s within %u s");
+constexpr BilingualText kEndNotConfirmed =
+    BILINGUAL("контроллер не подтвердил конец записи; повторите обновление",
+              "the controller did not confirm the end of the transfer; repeat the update");
+
+constexpr std::uint32_t kConfirmPollMs = 250;
+
+// Waits for the controller to run its application with `version`: true once a read shows it.
+bool AwaitNewFirmware(CliSession& session, std::uint16_t version) {
+  const std::uint32_t limit = session.options.timeoutSeconds * 1000u;
+  const std::uint32_t start = HostTickCount();
+  while (HostTickCount() - start < limit) {
+    PumpDelay(kConfirmPollMs);
+    DeviceInfo info;
+    const LinkResult result = session.ReadInfo(info);
+    if (result == LinkOk && info.RunsApplication() && info.ApplicationVersion() == version) {
+      return true;
+    }
+    if (result != LinkOk) {
+      session.FollowChosenController();
+    }
+  }
+  return false;
+}
+
+// Which options answer the version question the update asks, once it has read the controller and the file.
+TerminalShell::QuestionOptions VersionQuestionOptions(const CliOptions& options) {
+  const UpdateState& update = Update();
+  const bool same = VersionRefusal(update.Header.applicationVersion,
+                                   update.UpdateDeviceInfo.ApplicationVersion()) == Refusal::SameVersion;
+  TerminalShell::QuestionOptions answer;
+  answer.allowedBy = same ? "--allow-reinstall" : "--allow-older";
+  if (options.yes) {
+    answer.answeredBy = "--yes";
+  } else if (same ? options.allowReinstall : options.allowOlder) {
+    answer.answeredBy = answer.allowedBy;
+  }
+  return answer;
+}
+
+// Why the procedure turned the update away, for the report: the file alone, or its serial number.
+Refusal RejectedFileReason(const std::string& path) {
+  const Refusal alone = ExamineUpdateFile(path).refusal;
+  return alone != Refusal::None ? alone : Refusal::Serial;
+}
+
+}  // namespace
+
+int RunUpdateCommand(CliSession& session) {
+  const CliOptions& options = session.options;
+  JsonObject report;
+  report.Add("file", options.file);
+  // The file first: what is wrong with it is said whatever is attached.
+  const UpdateFileFacts file = ExamineUpdateFile(options.file);
+  if (file.refusal != Refusal::None) {
+    return session.Refuse(kExitFileRejected, file.refusal, FileRefusalText(file), report);
+  }
+  const int chosen = session.ChooseController();
+  if (chosen != kExitDone) {
+    return session.Finish(chosen, report);
+  }
+  // As in the window: the monitor has seen the controller before the update starts, and keeps polling in its
+  // waits, which is how a controller restarting into its loader is seen to return.
+  // Only while the monitor misses it: looking costs an enumeration and drops the handle.
+  session.loop.beforePoll = [&session] {
+    if (!DeviceConnected()) {
+      session.FollowChosenController();
+    }
+  };
+  session.shell.SetPollTimerEnabled(true);
+  if (PollDevice() == LinkOk) {
+    const std::uint32_t controllerSerial = Monitor().MonitorInfo.SerialNumber();
+    if (!SerialFits(file.header->serialNumber, controllerSerial)) {
+      return session.Refuse(kExitFileRejected, Refusal::Serial,
+                            SerialRefusalText(file.fullPath, file.header->serialNumber, controllerSerial),
+                            report);
+    }
+  }
+  session.shell.chosenFile = options.file;
+  session.shell.questionOptions = [&options] { return VersionQuestionOptions(options); };
+
+  const UpdateOutcome outcome = RunUpdate();
+  session.shell.ProgressHide();
+  const UpdateState& update = Update();
+  const std::uint16_t version = update.Header.applicationVersion;
+  const std::uint16_t controllerVersion = update.UpdateDeviceInfo.ApplicationVersion();
+  const std::string written = FormatText(SelectText(kWritten), VersionText(version).c_str());
+  switch (outcome) {
+    case UpdateOutcome::Done:
+      break;
+    case UpdateOutcome::NoController:
+      return session.Finish(kExitNoController, report);
+    case UpdateOutcome::Cancelled:
+    case UpdateOutcome::FileRejected:
+      return session.Finish(kExitFileRejected,
+                            report.Add("reason", RefusalCode(RejectedFileReason(options.file))));
+    case UpdateOutcome::NotForDevice: {
+      const bool code = update.Header.deviceCode != update.UpdateDeviceInfo.DeviceCode();
+      return session.Finish(
+          kExitNotForController,
+          report.Add("reason", RefusalCode(code ? Refusal::DeviceCode : Refusal::DeviceType)));
+    }
+    case UpdateOutcome::Declined: {
+      const Refusal why = VersionRefusal(version, controllerVersion);
+      report.Add("version", VersionText(version)).Add("controllerVersion", VersionText(controllerVersion));
+      return session.Refuse(kExitDeclined, why, DeclineText(why, version, controllerVersion), report);
+    }
+    case UpdateOutcome::TransferFailed:
+      return session.Finish(kExitTransferFailed, report);
+    case UpdateOutcome::WrittenNotConfirmed:
+      session.Say(written);
+      session.Error(SelectText(kEndNotConfirmed));
+      return session.Finish(kExitNotConfirmed,
+                            report.Add("version", VersionText(version)).Add("confirmed", false));
+  }
+  report.Add("version", VersionText(version));
+  if (options.noWait) {
+    session.Say(written);
+    return session.Finish(kExitDone, report.Add("confirmed", false));
+  }
+  session.shell.AwaitingController(AwaitedController::Return);
+  if (!AwaitNewFirmware(session, version)) {
+    session.Say(written);
+    session.Error(FormatText(SelectText(kNotBack), VersionText(version).c_str(), options.timeoutSeconds));
+    return session.Finish(kExitNotConfirmed, report.Add("confirmed", false));
+  }
+  // Said only now: the controller runs the file's version.
+  session.Say(session.shell.Notice());
+  return session.Finish(kExitDone, report.Add("confirmed", true));
+}

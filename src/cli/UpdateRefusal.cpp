@@ -1,0 +1,184 @@
+#include "cli/UpdateRefusal.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/ControllerRecord.h"
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
+#include "lang/TextFormat.h"
+#include "update/FileReader.h"
+
+namespace {
+
+constexpr BilingualText kMissing = BILINGUAL("%s: нет такого файла", "%s: no such file");
+constexpr BilingualText kDirectory = BILINGUAL("%s: это каталог", "%s: is a directory");
+constexpr BilingualText kPermissionDenied = BILINGUAL("%s: нет прав на чтение", "%s: permission denied");
+constexpr BilingualText kCannotOpen = BILINGUAL("%s: не открывается: %s", "%s: cannot be opened: %s");
+constexpr BilingualText kTooSmall = BILINGUAL("%s: размер %lld меньше наименьшего допустимого, %u байт",
+                                              "%s: size %lld is below the minimum of %u bytes");
+constexpr BilingualText kTooLarge = BILINGUAL("%s: размер %lld больше наибольшего допустимого, %u байт",
+                                              "%s: size %lld is above the maximum of %u bytes");
+constexpr BilingualText kReadFailed = BILINGUAL("%s: не читается целиком", "%s: cannot be read whole");
+constexpr BilingualText kChecksum =
+    BILINGUAL("%s: контрольная сумма не сходится: в файле 0x%04x, по содержимому 0x%04x",
+              "%s: checksum mismatch: file says 0x%04x, contents give 0x%04x");
+constexpr BilingualText kSerial = BILINGUAL("%s: файл для серийного номера %lu, а у контроллера %lu",
+                                            "%s: the file is for serial number %lu, the controller's is %lu");
+constexpr BilingualText kSameVersion =
+    BILINGUAL("отказ: версия файла %s такая же, как у контроллера",
+              "declined: the file's version %s is the same as the controller's");
+constexpr BilingualText kOlderVersion =
+    BILINGUAL("отказ: версия файла %s старее, чем у контроллера (%s)",
+              "declined: the file's version %s is older than the controller's %s");
+
+// The smallest file with an image: header, one byte, checksum.
+constexpr unsigned kSmallestFile = kUpdateFileMinSize + 1;
+
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string Utf8String(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string FullPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(Utf8Path(path), error);
+  return error ? path : Utf8String(absolute.lexically_normal());
+}
+
+}  // namespace
+
+const char* RefusalCode(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None:
+      return "none";
+    case Refusal::Missing:
+      return "missing";
+    case Refusal::Directory:
+      return "directory";
+    case Refusal::Unreadable:
+      return "unreadable";
+    case Refusal::TooSmall:
+      return "too-small";
+    case Refusal::TooLarge:
+      return "too-large";
+    case Refusal::ReadFailed:
+      return "read-failed";
+    case Refusal::Checksum:
+      return "checksum";
+    case Refusal::Serial:
+      return "serial";
+    case Refusal::DeviceCode:
+      return "device-code";
+    case Refusal::DeviceType:
+      return "device-type";
+    case Refusal::SameVersion:
+      return "same-version";
+    case Refusal::OlderVersion:
+      return "older-version";
+  }
+  return "none";
+}
+
+UpdateFileFacts ExamineUpdateFile(const std::string& path) {
+  UpdateFileFacts facts;
+  facts.fullPath = FullPath(path);
+  std::error_code error;
+  if (std::filesystem::is_directory(Utf8Path(path), error)) {
+    facts.refusal = Refusal::Directory;
+    return facts;
+  }
+  errno = 0;
+  const FileReader file(path);
+  if (!file.IsOpen()) {
+    facts.systemError = errno;
+    facts.refusal =
+        facts.systemError == ENOENT || facts.systemError == ENOTDIR ? Refusal::Missing : Refusal::Unreadable;
+    return facts;
+  }
+  const std::int64_t size = file.Length();
+  if (size >= 0) {
+    facts.size = size;
+  }
+  if (size < static_cast<std::int64_t>(kSmallestFile)) {
+    // A length the system cannot tell counts as too large, as for the update itself.
+    facts.refusal = size < 0 ? Refusal::TooLarge : Refusal::TooSmall;
+    return facts;
+  }
+  if (size > static_cast<std::int64_t>(kUpdateFileMaxSize)) {
+    facts.refusal = Refusal::TooLarge;
+    return facts;
+  }
+  std::array<std::uint8_t, kUpdateFileMaxSize> bytes{};
+  const auto length = static_cast<std::size_t>(size);
+  if (!file.ReadAll(bytes.data(), length)) {
+    facts.refusal = Refusal::ReadFailed;
+    return facts;
+  }
+  facts.header = ParseUpdateHeader(bytes.data());
+  facts.storedChecksum = static_cast<std::uint16_t>(bytes[length - 2] | (bytes[length - 1] << 8));
+  facts.computedChecksum = Crc16(bytes.data(), length - kUpdateChecksumSize);
+  if (facts.storedChecksum != facts.computedChecksum) {
+    facts.refusal = Refusal::Checksum;
+  }
+  return facts;
+}
+
+std::string FileRefusalText(const UpdateFileFacts& facts) {
+  const char* path = facts.fullPath.c_str();
+  const long long size = facts.size.value_or(-1);
+  switch (facts.refusal) {
+    case Refusal::Missing:
+      return FormatText(SelectText(kMissing), path);
+    case Refusal::Directory:
+      return FormatText(SelectText(kDirectory), path);
+    case Refusal::Unreadable:
+      if (facts.systemError == EACCES || facts.systemError == EPERM) {
+        return FormatText(SelectText(kPermissionDenied), path);
+      }
+      return FormatText(SelectText(kCannotOpen), path, std::strerror(facts.systemError));
+    case Refusal::TooSmall:
+      return FormatText(SelectText(kTooSmall), path, size, kSmallestFile);
+    case Refusal::TooLarge:
+      return FormatText(SelectText(kTooLarge), path, size, static_cast<unsigned>(kUpdateFileMaxSize));
+    case Refusal::ReadFailed:
+      return FormatText(SelectText(kReadFailed), path);
+    case Refusal::Checksum:
+      return FormatText(SelectText(kChecksum), path, static_cast<unsigned>(facts.storedChecksum),
+                        static_cast<unsigned>(facts.computedChecksum));
+    default:
+      return {};
+  }
+}
+
+std::string SerialRefusalText(const std::string& fullPath, std::uint32_t fileSerial,
+                              std::uint32_t controllerSerial) {
+  return FormatText(SelectText(kSerial), fullPath.c_str(), static_cast<unsigned long>(fileSerial),
+                    static_cast<unsigned long>(controllerSerial));
+}
+
+bool SerialFits(std::uint32_t fileSerial, std::uint32_t controllerSerial) {
+  return fileSerial == 0 || fileSerial == controllerSerial;
+}
+
+Refusal VersionRefusal(std::uint16_t fileVersion, std::uint16_t controllerVersion) {
+  if (fileVersion == controllerVersion) {
+    return Refusal::SameVersion;
+  }
+  return fileVersion < controllerVersion ? Refusal::OlderVersion : Refusal::None;
+}
+
+std::string DeclineText(Refusal refusal, std::uint16_t fileVersion, std::uint16_t controllerVersion) {
+  const std::string file = VersionText(fileVersion);
+  if (refusal == Refusal::SameVersion) {
+    return FormatText(SelectText(kSameVersion), file.c_str());
+  }
+  return FormatText(SelectText(kOlderVersion), file.c_str(), VersionText(controllerVersion).c_str());
+}
