@@ -318,12 +318,16 @@ TEST(CliUpdate, RedrawsTheBarInPlaceAndAnnouncesTheWaitAfterIt) {
   EXPECT_EQ(rig.out, "Устройство обновлено до версии 1.01\n");
 }
 
-TEST(CliUpdate, AnAcknowledgedHandOverHasNoWaitForTheLoader) {
+// An application that acknowledges the hand-over and restarts is waited for until its loader answers: the
+// wait is said once, before the transfer's lines.
+TEST(CliUpdate, AnAcknowledgedHandOverSaysOnceThatItWaitsForTheLoader) {
   CliRig rig;
   rig.Add(ControllerConfig{});
   ASSERT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile())}), kExitDone) << rig.err;
-  EXPECT_EQ(rig.err.find("restart into its loader"), std::string::npos) << rig.err;
-  EXPECT_EQ(rig.err.find("Firmware update: 0%\n"), 0u) << rig.err;
+  const std::string wait = "waiting for the controller to restart into its loader…\n";
+  ASSERT_EQ(rig.err.find(wait), 0u) << rig.err;
+  EXPECT_EQ(rig.err.find(wait, 1), std::string::npos) << rig.err;
+  EXPECT_EQ(rig.err.find("Firmware update: 0%\n"), wait.size()) << rig.err;
 }
 
 TEST(CliUpdate, SameVersionIsAskedOnATerminalAndRefusedWithoutOne) {
