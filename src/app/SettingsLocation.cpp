@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <string_view>
 
 namespace {
 std::string chosenPath;
@@ -13,6 +14,15 @@ std::string SettingsPathFor(const std::string& programPath) {
   const std::size_t dot = programPath.find_last_of('.');
   const std::size_t baseEnd = (dot != std::string::npos && dot >= nameStart) ? dot : programPath.size();
   return programPath.substr(0, baseEnd) + ".ini";
+}
+
+bool IsSystemProgramDirectory(const std::string& directory) {
+  for (const std::string_view root : {"/usr", "/bin", "/sbin", "/opt", "/snap"}) {
+    if (directory.starts_with(root) && (directory.size() == root.size() || directory[root.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string ChooseSettingsPath(const std::string& programPath, const std::string& configDirectory,

@@ -22,9 +22,14 @@ std::string SettingsPathForProgram(const std::string& programPath);
 std::string SettingsFilePath();
 void UseSettingsFile(const std::string& path);
 
+// A folder where installed programs live (/usr and below, /bin, /sbin, /opt, /snap): a copy there belongs to
+// the system, whoever owns the folder.
+bool IsSystemProgramDirectory(const std::string& directory);
+
 // Platform half (SettingsLocationPosix.cpp, SettingsLocationWindows.cpp).
 
-// Linux: the directory is owned by the user the process runs as. Windows: the user can create files in it.
+// Linux: the directory is owned by the user the process runs as and is not a system program folder. Windows:
+// the user can create files in it.
 bool DirectoryIsUsers(const std::string& directory);
 
 // Linux: $XDG_CONFIG_HOME where it is an absolute path, else .config in the home directory ($HOME, or the

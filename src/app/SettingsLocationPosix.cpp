@@ -28,11 +28,13 @@ std::string AccountHome() {
 
 }  // namespace
 
-// Ownership, not the right to write: root may write anywhere, and a copy installed in /usr/bin must not make
-// root's settings everyone's.
+// Ownership, not the right to write: root may write anywhere. And a copy in a folder where installed programs
+// live is the system's whoever owns the folder (root owns /usr/bin): run by root, it must not make root's
+// settings everyone's.
 bool DirectoryIsUsers(const std::string& directory) {
   struct stat info {};
-  return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+  return !IsSystemProgramDirectory(directory) && ::stat(directory.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 std::string UserConfigDirectory() {

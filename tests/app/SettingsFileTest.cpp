@@ -128,6 +128,25 @@ TEST(SettingsLocation, TheProgramsDirectoryOwnerDecides) {
             config.filePath("velt4on-update.ini").toStdString());
 }
 
+// Root owns /usr/bin, but a copy installed there is the system's: root's settings go to root's configuration
+// directory too, and a file left beside the program is not read.
+TEST(SettingsLocation, AProgramInASystemFolderUsesTheConfigurationDirectoryEvenForItsOwner) {
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  ScopedVariable configHome("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData());
+  for (const char* program : {"/usr/bin/velt4on-update", "/usr/local/bin/velt4on-update",
+                              "/bin/velt4on-update", "/opt/velt4on/velt4on-update"}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(SettingsPathForProgram(program), config.filePath("velt4on-update.ini").toStdString());
+  }
+  for (const char* directory : {"/usr", "/usr/bin", "/opt/x", "/snap"}) {
+    EXPECT_TRUE(IsSystemProgramDirectory(directory)) << directory;
+  }
+  for (const char* directory : {"/", "/usrx", "/home/user/usr", "/work/build", "/binaries", "/root/bin"}) {
+    EXPECT_FALSE(IsSystemProgramDirectory(directory)) << directory;
+  }
+}
+
 class SettingsExamples : public testing::Test {
  protected:
   // The window settings read from a file holding these lines, for a 1920 x 1080 screen and a 610 x 470
