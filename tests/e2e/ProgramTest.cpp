@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -163,6 +164,10 @@ struct BusCase {
   std::vector<std::string> harnessOptions;
   bool attached;
 };
+
+void PrintTo(const BusCase& bus, std::ostream* out) {
+  *out << bus.name;
+}
 
 class ProgramDescriptors : public testing::TestWithParam<BusCase> {};
 
