@@ -68,9 +68,11 @@ class TerminalSession {
     }
   }
   ~TerminalSession() {
+    // After a failure: ended as a user would end it, so that it removes its testbed (killed hard if need be).
     if (pid_ > 0 && ProcessExists(pid_)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      kill(pid_, SIGTERM);
+      kill(pid_, SIGCONT);
+      WaitProcess(pid_, 10);
     }
     if (master_ >= 0) {
       close(master_);
