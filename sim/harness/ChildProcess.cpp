@@ -1,9 +1,11 @@
 #include "sim/harness/ChildProcess.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,27 @@ int ExitCodeOf(int status) {
     return 128 + WTERMSIG(status);
   }
   return kExitHarnessFailed;
+}
+
+// The controlling terminal, opened, when this process is in its foreground; else -1.
+int ForegroundTerminal() {
+  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal >= 0 && tcgetpgrp(terminal) != getpgrp()) {
+    close(terminal);
+    return -1;
+  }
+  return terminal;
+}
+
+// A process outside the terminal's foreground that sets it is stopped by SIGTTOU unless it blocks that.
+void SetForeground(int terminal, pid_t group) {
+  sigset_t stopSignal;
+  sigset_t previous;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &stopSignal, &previous);
+  tcsetpgrp(terminal, group);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 std::vector<char*> PointerArray(const std::vector<std::string>& texts) {
@@ -89,9 +112,17 @@ std::vector<std::string> PreloadedEnvironment(char** environment, const std::str
   return result;
 }
 
+ChildProcess::~ChildProcess() {
+  if (terminal_ >= 0) {
+    close(terminal_);
+  }
+}
+
 bool ChildProcess::Start(const std::vector<std::string>& program, const std::vector<std::string>& environment,
                          std::string& error, int& exitCode) {
   name_ = program.at(0);
+  terminal_ = ForegroundTerminal();
+  const int terminal = terminal_;
   std::vector<char*> arguments = PointerArray(program);
   std::vector<char*> variables = PointerArray(environment);
   // The child reports a failed exec through this pipe; a successful exec closes it unwritten.
@@ -114,6 +145,14 @@ bool ChildProcess::Start(const std::vector<std::string>& program, const std::vec
     // Only async-signal-safe calls from here on: umockdev's worker thread may hold locks of this copy.
     close(execStatus[0]);
     setpgid(0, 0);
+    // Both sides hand the terminal over, so that it is the program's whichever runs first.
+    if (terminal >= 0) {
+      sigset_t stopSignal;
+      sigemptyset(&stopSignal);
+      sigaddset(&stopSignal, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &stopSignal, nullptr);
+      tcsetpgrp(terminal, getpid());
+    }
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
       _exit(kExitHarnessFailed);
@@ -127,6 +166,9 @@ bool ChildProcess::Start(const std::vector<std::string>& program, const std::vec
     _exit(kExitNotFound);
   }
   setpgid(pid, pid);
+  if (terminal_ >= 0) {
+    SetForeground(terminal_, pid);
+  }
   close(execStatus[1]);
   int failure = 0;
   ssize_t got = 0;
@@ -136,6 +178,7 @@ bool ChildProcess::Start(const std::vector<std::string>& program, const std::vec
   close(execStatus[0]);
   if (got == static_cast<ssize_t>(sizeof failure)) {
     waitpid(pid, nullptr, 0);
+    MoveForeground(pid, getpgrp());
     error = "cannot run " + name_ + ": " + std::strerror(failure);
     exitCode = failure == ENOENT ? kExitNotFound : kExitCannotExecute;
     return false;
@@ -148,8 +191,8 @@ int ChildProcess::Supervise(double timeoutSeconds, const std::function<void()>& 
   using Clock = std::chrono::steady_clock;
   const sigset_t signals = SupervisedSignals();
   const bool limited = timeoutSeconds > 0;
-  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                        std::chrono::duration<double>(timeoutSeconds));
+  Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(timeoutSeconds));
   const timespec wait{0, std::chrono::nanoseconds(kIdleInterval).count()};
 
   for (;;) {
@@ -159,7 +202,14 @@ int ChildProcess::Supervise(double timeoutSeconds, const std::function<void()>& 
       kill(-pid_, signal);
     }
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    const pid_t changed = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (changed == pid_ && WIFSTOPPED(status)) {
+      // The time-out counts the time the program runs, not the time it is stopped.
+      const Clock::time_point stopped = Clock::now();
+      FollowStop();
+      deadline += Clock::now() - stopped;
+    } else if (changed == pid_) {
+      MoveForeground(pid_, getpgrp());
       // Whatever the program left running in its group would outlive the testbed it depends on.
       kill(-pid_, SIGTERM);
       if (WIFSIGNALED(status)) {
@@ -174,6 +224,7 @@ int ChildProcess::Supervise(double timeoutSeconds, const std::function<void()>& 
     }
   }
 
+  MoveForeground(pid_, getpgrp());
   std::fprintf(stderr, "velt4on-sim: %s still ran after %g s; killing it\n", name_.c_str(), timeoutSeconds);
   kill(-pid_, SIGTERM);
   const Clock::time_point graceEnd = Clock::now() + kTerminateGrace;
@@ -188,4 +239,27 @@ int ChildProcess::Supervise(double timeoutSeconds, const std::function<void()>& 
   kill(-pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   return kExitTimeout;
+}
+
+void ChildProcess::FollowStop() {
+  // Without a terminal, a stopped program is left to whoever stopped it.
+  if (terminal_ < 0) {
+    return;
+  }
+  MoveForeground(pid_, getpgrp());
+  // Returns once velt4on-sim is continued (fg or bg in the shell).
+  kill(getpid(), SIGSTOP);
+  MoveForeground(getpgrp(), pid_);
+  kill(-pid_, SIGCONT);
+}
+
+void ChildProcess::MoveForeground(pid_t from, pid_t group) const {
+  if (terminal_ < 0) {
+    return;
+  }
+  const pid_t foreground = tcgetpgrp(terminal_);
+  // A group whose processes have all ended may leave the terminal without a foreground.
+  if (foreground == from || (from != getpgrp() && foreground <= 0)) {
+    SetForeground(terminal_, group);
+  }
 }

@@ -17,7 +17,10 @@ namespace {
 std::string PreloadLibrary() {
   // The library's full path as found when this was built; if it has moved, the loader searches by name.
   const std::string built = VELT4ON_UMOCKDEV_PRELOAD;
-  return access(built.c_str(), R_OK) == 0 ? built : "libumockdev-preload.so.0";
+  const std::string umockdev = access(built.c_str(), R_OK) == 0 ? built : "libumockdev-preload.so.0";
+  // In front of umockdev's library, so that the program's open() meets it first (FailedOpenGuard.cpp).
+  const std::string guard = VELT4ON_OPEN_GUARD;
+  return access(guard.c_str(), R_OK) == 0 ? guard + " " + umockdev : umockdev;
 }
 
 int Fail(const std::string& message, int code) {

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -172,11 +173,13 @@ void TMainForm::CreateMainPanel() {
   auto* sheetLayout = new QVBoxLayout(TabSheetMonitoring);
   sheetLayout->setContentsMargins(0, 0, 0, 0);
 
-  // The log's banners and columns need every character to have the same width.
+  // The log's banners and columns need every character to have the same width. A line wider than the pane
+  // (a message naming a file, say) wraps at its edge rather than running out of sight.
   Memo = new QPlainTextEdit(TabSheetMonitoring);
   Memo->setObjectName("Memo");
   Memo->setFont(FixedPitchFont());
-  Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo->viewport()->installEventFilter(this);

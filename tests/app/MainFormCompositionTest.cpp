@@ -114,7 +114,7 @@ TEST_F(MainFormComposition, LogPaneIsAnEmptyEditableFixedPitchPaneWithBothScroll
   EXPECT_TRUE(EveryCharacterHasTheSameWidth(form->Memo->font()));
   EXPECT_EQ(form->Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(form->Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form->Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(form->Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(form->PageControlMain->count(), 1);
   EXPECT_EQ(form->PageControlMain->currentWidget(), form->TabSheetMonitoring);
   EXPECT_EQ(form->PageControlMain->tabText(0), "Мониторинг");

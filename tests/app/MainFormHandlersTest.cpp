@@ -1,8 +1,13 @@
 #include <QAction>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "WindowFixture.h"
+#include "link/LinkResult.h"
 
 namespace {
 
@@ -100,6 +105,35 @@ TEST_F(MainFormHandlers, LogLinesAppendAndADoubleClickEmptiesTheLog) {
 
   QTest::mouseDClick(form->Memo->viewport(), Qt::LeftButton);
   EXPECT_TRUE(form->Memo->toPlainText().isEmpty());
+}
+
+// The message that names the rule to install can be wider than the log pane (in English it is with the
+// fonts here, in Russian with others): it wraps at the pane's edge, so all of it is in sight and nothing is
+// left to scroll sideways to.
+TEST_F(MainFormHandlers, ALineWiderThanTheLogPaneWrapsAtItsEdge) {
+  int wider = 0;
+  for (const int language : {0, 1}) {
+    SetLanguageIndex(language);
+    const std::string message = ResultText(LinkNoPermission);
+    SCOPED_TRACE(message);
+    form->Memo->clear();
+    form->LogLine(message);
+    QCoreApplication::processEvents();
+
+    const int paneWidth = form->Memo->viewport()->width();
+    EXPECT_EQ(form->Memo->horizontalScrollBar()->maximum(), 0);
+    const QTextBlock line = form->Memo->document()->firstBlock();
+    EXPECT_EQ(line.text().toStdString(), message);
+    ASSERT_NE(line.layout(), nullptr);
+    for (int row = 0; row < line.layout()->lineCount(); ++row) {
+      EXPECT_LE(line.layout()->lineAt(row).naturalTextWidth(), paneWidth) << "row " << row;
+    }
+    if (QFontMetrics(form->Memo->font()).horizontalAdvance(QString::fromStdString(message)) > paneWidth) {
+      ++wider;
+      EXPECT_GT(line.layout()->lineCount(), 1);
+    }
+  }
+  EXPECT_GT(wider, 0) << "neither message is wider than the pane: nothing was wrapped";
 }
 
 TEST_F(MainFormHandlers, ClosingStopsThePollAndClosesTheWindow) {

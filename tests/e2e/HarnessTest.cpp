@@ -1,8 +1,14 @@
 // velt4on-sim as a process supervisor: exit codes, time-outs, signals and the testbed's clean-up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +33,120 @@ std::string AwaitLine(const std::string& path) {
   std::string line;
   WaitUntil([&] { return !(line = FirstLine(path)).empty(); }, 30);
   return line;
+}
+
+// velt4on-sim started as a shell starts a command in a terminal: a session of its own (standing in for the
+// shell's job) on a new pseudo-terminal, in its foreground.
+class TerminalSession {
+ public:
+  explicit TerminalSession(const std::vector<std::string>& arguments) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname(master_) == nullptr) {
+      ADD_FAILURE() << "cannot create a pseudo-terminal";
+      return;
+    }
+    const std::string slave = ptsname(master_);
+    std::vector<std::string> copy = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copy) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // A session leader that opens a terminal makes it its controlling terminal, its group the foreground.
+      setsid();
+      const int terminal = open(slave.c_str(), O_RDWR);
+      if (terminal < 0) {
+        _exit(125);
+      }
+      dup2(terminal, 0);
+      dup2(terminal, 1);
+      dup2(terminal, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~TerminalSession() {
+    // After a failure: ended as a user would end it, so that it removes its testbed (killed hard if need be).
+    if (pid_ > 0 && ProcessExists(pid_)) {
+      kill(pid_, SIGTERM);
+      kill(pid_, SIGCONT);
+      WaitProcess(pid_, 10);
+    }
+    if (master_ >= 0) {
+      close(master_);
+    }
+  }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  pid_t Foreground() const { return tcgetpgrp(master_); }
+
+  // Typing on the terminal's keyboard.
+  void Type(const std::string& text) const {
+    ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // Reads what the terminal shows until `text` appears in it (true), it closes, or 30 s pass.
+  bool Shows(const std::string& text) {
+    const bool shown = WaitUntil(
+        [&] {
+          pollfd ready{master_, POLLIN, 0};
+          char buffer[256];
+          while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+            const ssize_t count = read(master_, buffer, sizeof buffer);
+            if (count <= 0) {
+              break;
+            }
+            screen_.append(buffer, static_cast<std::size_t>(count));
+          }
+          return screen_.find(text) != std::string::npos;
+        },
+        30);
+    if (!shown) {
+      ADD_FAILURE() << "the terminal shows: " << screen_;
+    }
+    return shown;
+  }
+
+  // Waits up to 30 s for velt4on-sim to stop, as the shell waits for its job.
+  bool Stops() {
+    int status = 0;
+    return WaitUntil(
+        [&] { return waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status); }, 30);
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string screen_;
+};
+
+TEST(HarnessInATerminal, TheProgramReadsTheTerminalItRunsIn) {
+  TerminalSession terminal(Sim({"--timeout", "60"}, "printf 'answer? '; read answer; echo \"got $answer\""));
+  ASSERT_GT(terminal.Pid(), 0);
+  ASSERT_TRUE(terminal.Shows("answer? "));
+  terminal.Type("yes\n");
+  EXPECT_TRUE(terminal.Shows("got yes"));
+  EXPECT_EQ(WaitProcess(terminal.Pid(), 60), 0);
+}
+
+// Ctrl+Z stops the program; velt4on-sim takes the terminal back and stops too, as a job the shell can
+// continue; continued, it gives the program the terminal again.
+TEST(HarnessInATerminal, StopsWithTheProgramAndContinuesIt) {
+  TerminalSession terminal(Sim({"--timeout", "60"}, "printf 'ready '; read answer; echo \"got $answer\""));
+  ASSERT_GT(terminal.Pid(), 0);
+  ASSERT_TRUE(terminal.Shows("ready "));
+  EXPECT_NE(terminal.Foreground(), terminal.Pid());
+  terminal.Type("\x1a");
+  ASSERT_TRUE(terminal.Stops());
+  EXPECT_EQ(terminal.Foreground(), terminal.Pid());
+  kill(terminal.Pid(), SIGCONT);
+  terminal.Type("later\n");
+  EXPECT_TRUE(terminal.Shows("got later"));
+  EXPECT_EQ(WaitProcess(terminal.Pid(), 60), 0);
 }
 
 TEST(Harness, ExitsWithTheProgramsCodeAndRemovesTheTestbed) {
