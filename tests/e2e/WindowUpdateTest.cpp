@@ -197,10 +197,7 @@ class WindowOverHidraw : public testing::Test {
       return;
     }
     NoteTestRanUnderSim();
-    const std::string runtimeDir = dir_.File("run");
-    ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
-    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1), 0);
-    ASSERT_EQ(lock_.TryAcquire(), SingleInstanceLock::Outcome::Acquired) << lock_.Path();
+    ASSERT_EQ(lock_.TryAcquire(), SingleInstanceLock::Outcome::Acquired) << lock_.Problem();
     settingsPath_ = dir_.File("velt4on-update.ini");
     std::ofstream(settingsPath_) << "[MainSettings]\nLang=1\n";
     UseSettingsFile(settingsPath_);
