@@ -86,4 +86,22 @@ TEST_F(ProgramClose, WithoutAUsableLockItWarnsAndRunsAndClosesAsUsual) {
   }
 }
 
+// Every signal that asks a program to end closes the window as its close button does, with the settings
+// saved: SIGHUP too, which comes when the terminal the program was started from is closed.
+TEST_F(ProgramClose, EachEndingSignalClosesTheWindowAndSavesTheSettings) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    QProcess program;
+    Start(program, QProcess::SeparateChannels);
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    QFile settings(SettingsBesideProgram());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().startsWith("[MainSettings]\nMainTop="));
+    settings.remove();
+  }
+}
+
 }  // namespace
