@@ -7,6 +7,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalShell.h"
+#include "cli/TransferSignals.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
@@ -46,6 +47,9 @@ constexpr BilingualText kNotConfirmed =
               "The controller did not come back running version %u.%02u within %u s");
 constexpr BilingualText kLogFailed =
     BILINGUAL("Не удаётся записать журнал \"%s\"", "Cannot write the log file \"%s\"");
+constexpr BilingualText kFinishesFirst =
+    BILINGUAL("velt4on-cli: сначала завершится запись прошивки, затем программа закончит работу",
+              "velt4on-cli: the update will finish first, then the program ends");
 
 // After the transfer, the controller gets this long to come back running its new application.
 constexpr std::uint32_t kConfirmWaitMs = 10000;
@@ -77,6 +81,8 @@ const char* ExitName(int code) {
       return "permission-denied";
     case kExitSeveralControllers:
       return "several-controllers";
+    case kExitControllerInUse:
+      return "controller-in-use";
     default:
       return "unknown";
   }
@@ -89,6 +95,8 @@ int ExitForLink(LinkResult result) {
       return kExitNoController;
     case LinkNoPermission:
       return kExitPermissionDenied;
+    case LinkInUse:
+      return kExitControllerInUse;
     default:
       return kExitTransferFailed;
   }
@@ -154,6 +162,18 @@ class CliSession {
       console.out(report.Text() + "\n");
     }
     return code;
+  }
+
+  // The claim on the chosen controller, for a command that holds it to its end: kExitDone, or
+  // kExitControllerInUse after a message when another program holds it. Other failures are left to the
+  // command, whose first exchange meets them again.
+  int Claim() {
+    const LinkResult claimed = ClaimController();
+    if (claimed == LinkInUse) {
+      Error(ResultText(claimed));
+      return kExitControllerInUse;
+    }
+    return kExitDone;
   }
 
   // The controller's identity record, read once; the link's result.
@@ -349,6 +369,11 @@ int RunUpdateCommand(CliSession& session) {
   if (chosen != kExitDone) {
     return session.Finish(chosen);
   }
+  // From here to the confirmation no other program of ours talks to the controller.
+  const ControllerHold hold;
+  if (const int claimed = session.Claim(); claimed != kExitDone) {
+    return session.Finish(claimed);
+  }
   // As in the window: the monitor has seen the controller before the update starts, and keeps polling in its
   // waits, which is how a controller restarting into its loader is seen to return.
   // Only while the monitor misses it: looking costs an enumeration and drops the handle.
@@ -361,7 +386,14 @@ int RunUpdateCommand(CliSession& session) {
   PollDevice();
   session.shell.chosenFile = session.options.file;
 
+  // A request to end the program while blocks are being written waits for the transfer's end.
+  const std::string notice =
+      (session.console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
+  TransferSignals endRequests(notice);
+  session.shell.onProgressStart = [&endRequests] { endRequests.Arm(); };
   const UpdateOutcome outcome = RunUpdate();
+  session.shell.onProgressStart = nullptr;
+  const bool endRequested = endRequests.Disarm();
   session.shell.ProgressHide();
   JsonObject report;
   report.Add("file", session.options.file);
@@ -384,7 +416,8 @@ int RunUpdateCommand(CliSession& session) {
   }
   const std::uint16_t version = Update().Header.applicationVersion;
   report.Add("version", VersionText(version));
-  if (session.options.noWait) {
+  // Asked to end during the transfer: it has ended now, and the program with it.
+  if (session.options.noWait || endRequested) {
     return session.Finish(kExitDone, report.Add("confirmed", false));
   }
   if (!ConfirmNewFirmware(session, version)) {
@@ -402,6 +435,10 @@ int RunResetCommand(CliSession& session) {
   const int chosen = session.ChooseController();
   if (chosen != kExitDone) {
     return session.Finish(chosen);
+  }
+  const ControllerHold hold;
+  if (const int claimed = session.Claim(); claimed != kExitDone) {
+    return session.Finish(claimed);
   }
   const LinkResult result = RunReset();
   return session.Finish(result == LinkOk ? kExitDone : ExitForLink(result));

@@ -81,6 +81,9 @@ void TerminalShell::ProgressStart(int total, const std::string& statusText) {
   progressTenths_ = -1;
   progressText_ = statusText;
   DrawProgress();
+  if (onProgressStart) {
+    onProgressStart();
+  }
 }
 
 void TerminalShell::ProgressStep(int amount) {

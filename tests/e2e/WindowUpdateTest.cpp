@@ -457,4 +457,55 @@ INSTANTIATE_TEST_SUITE_P(Signals, WindowClosedBySignal, testing::Values(SIGHUP, 
                            return std::string(signal.param == SIGHUP ? "HangUp" : "Terminate");
                          });
 
+#ifdef VELT4ON_CLI_PATH
+// velt4on-cli updating the controller while the window watches it: the window leaves it alone and says it
+// is busy, the update completes with the flash exact, and the window then announces the controller with its
+// new version.
+TEST_F(WindowOverHidraw, LeavesTheControllerToTheCommandLineWhileItUpdates) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "app", "--handover", "refuse", "--restart-ms", "500",
+                                      "--boot-after-ms", "1000", "--latency-ms", "2", "--record", record}),
+              0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
+    return;
+  }
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  const std::string busy = "The controller is in use by another program";
+  bool sawBusy = false;
+  bool buttonsWhileBusy = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (Status() == busy) {
+      sawBusy = true;
+      buttonsWhileBusy = buttonsWhileBusy || !ButtonsDisabled();
+    }
+  });
+  watch.start(5);
+
+  const pid_t update = StartProcess({VELT4ON_CLI_PATH, "update", path, "--lang", "en"});
+  ASSERT_GT(update, 0);
+  int updateStatus = 0;
+  const auto ended = [&] { return waitpid(update, &updateStatus, WNOHANG) == update; };
+  ASSERT_TRUE(WaitFor(ended, 60000));
+  ASSERT_TRUE(WIFEXITED(updateStatus));
+  EXPECT_EQ(WEXITSTATUS(updateStatus), 0);
+  EXPECT_TRUE(sawBusy);
+  EXPECT_FALSE(buttonsWhileBusy);
+
+  ASSERT_TRUE(
+      WaitFor([&] { return Log().find("Application version 2.03") != std::string::npos; }, kRestartLimitMs))
+      << Log();
+  EXPECT_THAT(Status(), StartsWith(kApplicationStatus));
+  EXPECT_TRUE(ButtonsEnabled());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+}
+#endif
+
 }  // namespace
