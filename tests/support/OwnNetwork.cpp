@@ -1,5 +1,7 @@
 #include "OwnNetwork.h"
 
+#ifdef __linux__
+
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -52,3 +54,12 @@ bool EnterOwnNetworkNamespace() {
   }();
   return entered;
 }
+
+#else
+
+// Elsewhere the lock is not a socket; nothing to enter.
+bool EnterOwnNetworkNamespace() {
+  return true;
+}
+
+#endif
