@@ -13,6 +13,7 @@
 
 #include "SimProcess.h"
 #include "cli/ExitCodes.h"
+#include "link/NodeLock.h"
 #include "sim/UpdateFileBuilder.h"
 #include "sim/harness/ReportRecord.h"
 
@@ -266,6 +267,27 @@ TEST(CliOverHidraw, ASecondCommandDuringAnUpdateIsRefusedAndTheUpdateCompletes) 
       WaitUntil([&] { return ReadTextFile(log).find("> CMD:82 OFFSET:0064") != std::string::npos; }, 30));
   EXPECT_EQ(RunProcess({VELT4ON_CLI_PATH, "info"}, {}, 30), kExitControllerInUse);
   EXPECT_EQ(WaitProcess(update, 60), kExitDone);
+}
+
+// Each testbed makes its controller's node a device node of its own (as root): a lock on one testbed's
+// controller leaves the controller of another testbed run at the same time free, as on two machines.
+TEST(CliOverHidraw, TwoTestbedsDoNotShareTheControllersLock) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "only root makes device nodes; elsewhere the testbeds share one lock";
+  }
+  if (!UnderSim()) {
+    ASSERT_EQ(RunCurrentTestUnderSim({}), 0);
+    return;
+  }
+  NoteTestRanUnderSim();
+  NodeLock held("/dev/hidraw0");
+  ASSERT_EQ(held.TryLock(), DeviceClaim::Taken);
+  EXPECT_EQ(RunProcess({VELT4ON_CLI_PATH, "info"}, {}, 30), kExitControllerInUse);
+  // Another testbed, its program outside this one's preload.
+  EXPECT_EQ(RunProcess({"env", "-u", "LD_PRELOAD", "-u", "UMOCKDEV_DIR", SimPath(), "--timeout", "30", "--",
+                        VELT4ON_CLI_PATH, "info"},
+                       {}, 60),
+            kExitDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliTransferSignals,
