@@ -19,9 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "OwnNetwork.h"
+
 extern char** environ;
 
 namespace {
+
+// The benchmark's copies of the program start in a network namespace of their own, entered while this process
+// has one thread.
+[[maybe_unused]] const bool kOwnNetwork = EnterOwnNetworkNamespace();
 
 double SecondsFromEnvironment(const char* name, double fallback) {
   const char* text = std::getenv(name);
@@ -85,7 +91,8 @@ void BM_ProgramCpu(benchmark::State& state) {
     state.SkipWithError("velt4on-update is not built");
     return;
   }
-  // A copy of its own: its settings file and its single-instance lock stay apart from any other copy.
+  // A copy of its own: its settings file stays apart from any other copy's, as its single-instance lock does
+  // in this benchmark's own network namespace.
   char pattern[] = "/tmp/velt4on-cpu.XXXXXX";
   const std::string dir = mkdtemp(pattern);
   const std::string program = dir + "/velt4on-update";

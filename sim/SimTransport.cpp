@@ -86,12 +86,67 @@ bool SimTransport::GetProductString(HidHandle handle, std::u16string& text) {
   return ReadString(handle, &SimDeviceSpec::product, &SimDeviceSpec::productFails, text);
 }
 
+SimTransport::SimHandle* SimTransport::KnownHandle(HidHandle handle) {
+  const auto* wanted = reinterpret_cast<const SimHandle*>(handle);
+  const auto found =
+      std::find_if(handles_.begin(), handles_.end(),
+                   [wanted](const std::unique_ptr<SimHandle>& held) { return held.get() == wanted; });
+  if (found == handles_.end()) {
+    ++unknownHandleUses;
+    return nullptr;
+  }
+  return found->get();
+}
+
+void SimTransport::NoteReport(HidHandle handle) {
+  const auto* used = reinterpret_cast<const SimHandle*>(handle);
+  for (const std::unique_ptr<SimHandle>& held : handles_) {
+    if (held.get() == used && !held->claimed) {
+      ++unclaimedReports;
+    }
+  }
+}
+
+DeviceClaim SimTransport::Claim(HidHandle handle) {
+  SimHandle* claiming = KnownHandle(handle);
+  if (claiming == nullptr) {
+    return DeviceClaim::Unavailable;
+  }
+  if (claiming->claimed) {
+    return DeviceClaim::Taken;
+  }
+  SimDeviceSpec& spec = devices_[claiming->device].spec;
+  if (spec.claimRefusals > 0) {
+    --spec.claimRefusals;
+    return DeviceClaim::HeldElsewhere;
+  }
+  const bool heldHere = std::any_of(handles_.begin(), handles_.end(), [claiming](const auto& other) {
+    return other->claimed && other->device == claiming->device && other->generation == claiming->generation;
+  });
+  if (spec.claimedElsewhere || heldHere) {
+    return DeviceClaim::HeldElsewhere;
+  }
+  claiming->claimed = true;
+  ++claimsTaken;
+  return DeviceClaim::Taken;
+}
+
+void SimTransport::Unclaim(HidHandle handle) {
+  SimHandle* claimed = KnownHandle(handle);
+  if (claimed != nullptr && claimed->claimed) {
+    claimed->claimed = false;
+    ++claimsLetGo;
+  }
+}
+
 bool SimTransport::SendFeatureReport(HidHandle handle, const CommandPacket& packet) {
+  NoteReport(handle);
   SimDevice* device = LiveDevice(handle);
   return device != nullptr && device->controller.HandleSetFeature(packet);
 }
 
 bool SimTransport::GetFeatureReport(HidHandle handle, CommandPacket& packet) {
+  NoteReport(handle);
   SimDevice* device = LiveDevice(handle);
   if (device == nullptr) {
     return false;

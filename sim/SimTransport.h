@@ -22,6 +22,8 @@ struct SimDeviceSpec {
   bool openDenied = false;         // this user lacks the permission: Open gives nullptr, OpenDenied true
   bool manufacturerFails = false;  // the manufacturer string cannot be read
   bool productFails = false;       // the product string cannot be read
+  bool claimedElsewhere = false;   // another process holds the controller: every claim finds it held
+  int claimRefusals = 0;           // another process's exchange: the next claims find it held, one each
 };
 
 // The in-process HID stack: a bus of emulated devices, each backed by an EmulatedController (shared with the
@@ -48,6 +50,11 @@ class SimTransport final : public HidTransport {
   std::size_t OpenHandleCount() const { return handles_.size(); }
   // Calls with a handle that was never opened or already closed: always a fault of the caller.
   int unknownHandleUses = 0;
+  // Claims taken, claims let go by Unclaim (a close ends one too, uncounted here), and reports sent or asked
+  // for through a handle without a claim.
+  int claimsTaken = 0;
+  int claimsLetGo = 0;
+  int unclaimedReports = 0;
 
   LinkResult Init() override;
   std::vector<HidInterfaceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
@@ -58,6 +65,10 @@ class SimTransport final : public HidTransport {
   bool SendFeatureReport(HidHandle handle, const CommandPacket& packet) override;
   bool GetFeatureReport(HidHandle handle, CommandPacket& packet) override;
   void Close(HidHandle handle) override;
+  // As a lock on the node would: one open handle of a device at a time holds it, and never while the spec
+  // says another process does.
+  DeviceClaim Claim(HidHandle handle) override;
+  void Unclaim(HidHandle handle) override;
 
  private:
   struct SimDevice {
@@ -67,6 +78,7 @@ class SimTransport final : public HidTransport {
   struct SimHandle {
     std::size_t device;
     std::uint32_t generation;  // of the controller when opened: a restart or unplug makes the handle stale
+    bool claimed = false;
   };
 
   // One of the device's strings, unless the handle is not live or the spec makes that string fail.
@@ -74,6 +86,10 @@ class SimTransport final : public HidTransport {
                   std::u16string& out);
   // The device behind a live handle, or nullptr when the handle is unknown, stale or its device absent.
   SimDevice* LiveDevice(HidHandle handle);
+  // The handle as opened, or nullptr (counted) when it is unknown.
+  SimHandle* KnownHandle(HidHandle handle);
+  // Counts a report through a handle that holds no claim.
+  void NoteReport(HidHandle handle);
 
   std::vector<SimDevice> devices_;
   std::vector<std::unique_ptr<SimHandle>> handles_;

@@ -2,6 +2,7 @@
 
 #include <linux/hidraw.h>
 #include <linux/input.h>
+#include <sys/stat.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -15,6 +16,21 @@
 namespace {
 
 constexpr const char* kGenerationKey = "velt4on-generation";
+
+// A node of its own with the numbers of `target`, a character device, where the system lets us make one
+// (root): the programs' lock on the controller's node then belongs to this testbed alone, as on a machine
+// with one controller, and a node plugged in again is a new one whose lock starts free, as the kernel's is.
+// Elsewhere the node is a link to `target`, and every testbed run at the same time shares that one lock.
+bool MakeOwnNode(const std::string& target, const std::string& nodePath) {
+  struct stat device {};
+  if (stat(target.c_str(), &device) != 0 || !S_ISCHR(device.st_mode) ||
+      mknod(nodePath.c_str(), S_IFCHR | 0666, device.st_rdev) != 0) {
+    return false;
+  }
+  // As open to everyone as the target is, whatever the umask.
+  chmod(nodePath.c_str(), device.st_mode & 07777);
+  return true;
+}
 
 std::string TakeGError(GError* error) {
   std::string text = error != nullptr ? error->message : "unknown error";
@@ -106,13 +122,14 @@ bool HidrawTestbed::Plug(Node& node, std::string& error) {
     error = "cannot add the device tree: " + TakeGError(addError);
     return false;
   }
-  // The node is a link to a real character device whose numbers are the tree's `dev`, because hidapi calls
-  // fstat() on it, which the preload does not redirect.
+  // The node is a real character device whose numbers are the tree's `dev`, because hidapi calls fstat() on
+  // it, which the preload does not redirect.
   const std::string devDir = rootDir_ + "/dev";
   const std::string nodePath = rootDir_ + DeviceNodePath(node.tree);
   g_mkdir_with_parents(devDir.c_str(), 0755);
   unlink(nodePath.c_str());
-  if (symlink(node.tree.nodeTarget.c_str(), nodePath.c_str()) != 0) {
+  if (!MakeOwnNode(node.tree.nodeTarget, nodePath) &&
+      symlink(node.tree.nodeTarget.c_str(), nodePath.c_str()) != 0) {
     error = "cannot create " + nodePath + ": " + std::strerror(errno);
     return false;
   }

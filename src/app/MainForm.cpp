@@ -151,6 +151,8 @@ void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure,
   closeNotice_ = &closeNotice;
   UpdateButtons(true);
   if (procedure) {
+    // No other program of ours reaches the controller until the procedure has ended.
+    const ControllerHold hold;
     procedure();
   }
   toolbarProcedureRunning_ = false;

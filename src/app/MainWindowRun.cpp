@@ -28,3 +28,14 @@ void CloseOnSignal() {
     MainForm->CloseBySignal();
   }
 }
+
+void BringMainFormToFront() {
+  if (MainForm == nullptr) {
+    return;
+  }
+  // Out of the taskbar if minimised, in front of the other windows, and given the keyboard.
+  MainForm->setWindowState((MainForm->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  MainForm->show();
+  MainForm->raise();
+  MainForm->activateWindow();
+}

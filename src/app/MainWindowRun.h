@@ -5,6 +5,9 @@
 // the program's exit code.
 int RunMainWindow();
 
-// SIGTERM and SIGINT, taken from the event loop: the boxes and dialogs that are up are dismissed and the
-// window closes as by its close button, with what the close has to say on stderr.
+// SIGTERM, SIGINT and SIGHUP, taken from the event loop: the boxes and dialogs that are up are dismissed and
+// the window closes as by its close button, with what the close has to say on stderr.
 void CloseOnSignal();
+
+// A later copy asked for the window: it comes out of the taskbar, to the front, and takes the keyboard.
+void BringMainFormToFront();

@@ -23,9 +23,12 @@ void SignalClose::Drain() {}
 
 namespace {
 
+// SIGHUP comes when the terminal the program was started from is closed: a close like the others, never an
+// end in the middle of an update.
+constexpr std::array<int, 3> kCloseSignals = {SIGTERM, SIGINT, SIGHUP};
+
 std::array<int, 2> wakePipe{-1, -1};
-struct sigaction previousTerm {};
-struct sigaction previousInt {};
+std::array<struct sigaction, kCloseSignals.size()> previousActions{};
 
 extern "C" void OnCloseSignal(int) {
   const int savedErrno = errno;
@@ -49,16 +52,18 @@ SignalClose::SignalClose(std::function<void()> onSignal, QObject* parent)
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, &previousTerm);
-  ::sigaction(SIGINT, &action, &previousInt);
+  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) {
+    ::sigaction(kCloseSignals[i], &action, &previousActions[i]);
+  }
 }
 
 SignalClose::~SignalClose() {
   if (notifier_ == nullptr) {
     return;
   }
-  ::sigaction(SIGTERM, &previousTerm, nullptr);
-  ::sigaction(SIGINT, &previousInt, nullptr);
+  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) {
+    ::sigaction(kCloseSignals[i], &previousActions[i], nullptr);
+  }
   delete notifier_;
   ::close(wakePipe[0]);
   ::close(wakePipe[1]);

@@ -2,17 +2,20 @@
 
 #include <string>
 
-// One copy of the program per user at a time. The lock is an advisory lock on a file named after the lock in
-// a directory that only the user can write (on Windows, a named mutex): taken in one atomic step, held while
-// this object lives, and released by the system when the process ends, however it ends.
+// One copy of the program per user at a time, whatever the environment it was started in. On Linux the lock
+// is a listening socket in the abstract namespace named after the user's id: nothing in the filesystem takes
+// part, so nothing planted there can hang or disable it, and the system releases it when the process ends,
+// however it ends. A later copy of the same user connects to it, which asks the running copy to come to the
+// front. On Windows it is the named mutex.
 inline constexpr const char* kSingleInstanceName = "QOR_VELT4ON_UPDATE";
 
 class SingleInstanceLock {
  public:
   enum class Outcome {
     Acquired,       // this copy holds the lock
-    HeldElsewhere,  // another copy is running
-    Unavailable,    // the lock file cannot be used; nothing tells whether another copy runs
+    HeldElsewhere,  // another copy of this user runs, and has been asked to come to the front
+    Unavailable,    // the lock cannot be had (another user holds its name, or the system refuses): see
+                    // Problem()
   };
 
   SingleInstanceLock() = default;
@@ -22,21 +25,26 @@ class SingleInstanceLock {
 
   Outcome TryAcquire();
   void Release();
-  const std::string& Path() const { return path_; }
+
+  // The lock's name for messages: "@QOR_VELT4ON_UPDATE.<uid>" (the abstract socket), or the mutex's name.
+  static std::string Name();
+  // After Unavailable: what stood in the way, as a clause for a message on stderr.
+  const std::string& Problem() const { return problem_; }
+
+  // While the lock is held: the descriptor on which later copies knock, for the event loop to watch; -1
+  // where there is none.
+  int RequestDescriptor() const;
+  // Answers every knock that has arrived; true when one came from this user, asking the window to the front.
+  bool TakeFrontRequests();
 
  private:
 #ifdef _WIN32
   void* mutex_ = nullptr;
 #else
-  int descriptor_ = -1;
+  int socket_ = -1;
 #endif
-  std::string path_;
+  std::string problem_;
 };
-
-// In $XDG_RUNTIME_DIR when that is owned by the user and closed to everyone else, else in "velt4on-update"
-// in the user's cache directory, created with mode 0700 and checked the same way; no symbolic link is
-// followed to either directory or to the file.
-std::string SingleInstanceLockPath();
 
 // The box a second copy shows before it ends: English, since nothing of the program is loaded yet.
 void ShowAlreadyRunningBox();

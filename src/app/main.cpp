@@ -1,6 +1,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/FrontRequests.h"
 #include "app/GuardedApplication.h"
 #include "app/InformationOptions.h"
 #include "app/MainWindowRun.h"
@@ -25,14 +26,15 @@ int RunProgram() {
   SingleInstanceLock lock;
   const SingleInstanceLock::Outcome locked = lock.TryAcquire();
   if (locked == SingleInstanceLock::Outcome::HeldElsewhere) {
+    // The running copy has been asked to the front; the box goes over it.
     ShowAlreadyRunningBox();
     return 0;
   }
   if (locked == SingleInstanceLock::Outcome::Unavailable) {
-    // Refusing to run over a lock file that cannot be used would help no one; say so and go on.
-    qWarning("velt4on-update: cannot use the single-instance lock %s; not checking for another copy",
-             lock.Path().c_str());
+    // Refusing to run because of a lock that cannot be had would help no one; say so and go on.
+    qWarning("velt4on-update: %s; not checking for another copy", lock.Problem().c_str());
   }
+  FrontRequests frontRequests(lock, &BringMainFormToFront);
   InstalledTransport transport;
   return RunMainWindow();
 }

@@ -136,6 +136,10 @@ int RunResetCommand(CliSession& session) {
   if (chosen != kExitDone) {
     return session.Finish(chosen);
   }
+  const ControllerHold hold;
+  if (const int claimed = session.Claim(); claimed != kExitDone) {
+    return session.Finish(claimed);
+  }
   const LinkResult result = RunReset();
   if (result != LinkOk) {
     return session.Finish(ExitForLink(result));

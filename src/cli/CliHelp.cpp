@@ -48,12 +48,12 @@ constexpr BilingualText kExitCodes = BILINGUAL(
     "  0 выполнено, 1 ошибка в командной строке, 2 контроллер не найден, 3 файл отклонён,\n"
     "  4 обновление не для этого контроллера (код или тип), 5 отказ (такая же или более старая версия),\n"
     "  6 ошибка записи, 7 новая прошивка не подтвердилась, 8 нет прав доступа к устройству,\n"
-    "  9 подключено несколько контроллеров, а --serial не указан\n",
+    "  9 подключено несколько контроллеров, а --serial не указан, 10 контроллер занят другой программой\n",
     "Exit codes:\n"
     "  0 done, 1 usage error, 2 no controller, 3 file rejected,\n"
     "  4 not for this controller (device code or type), 5 declined (same or older version),\n"
     "  6 transfer failed, 7 new firmware not confirmed, 8 permission denied on the device,\n"
-    "  9 several controllers attached and no --serial\n");
+    "  9 several controllers attached and no --serial, 10 the controller is in use by another program\n");
 
 constexpr BilingualText kCommandUsage = BILINGUAL("Использование: velt4on-cli ", "Usage: velt4on-cli ");
 constexpr BilingualText kFileArgument = BILINGUAL(" ФАЙЛ", " FILE");

@@ -40,6 +40,8 @@ const char* ExitName(int code) {
       return "permission-denied";
     case kExitSeveralControllers:
       return "several-controllers";
+    case kExitControllerInUse:
+      return "controller-in-use";
     default:
       return "unknown";
   }
@@ -53,6 +55,8 @@ int ExitForLink(LinkResult result) {
       return kExitNoController;
     case LinkNoPermission:
       return kExitPermissionDenied;
+    case LinkInUse:
+      return kExitControllerInUse;
     default:
       return kExitTransferFailed;
   }
@@ -102,6 +106,15 @@ int CliSession::Finish(int code, JsonObject report) {
 int CliSession::Refuse(int code, Refusal refusal, const std::string& text, JsonObject report) {
   Error(text);
   return Finish(code, report.Add("reason", RefusalCode(refusal)));
+}
+
+int CliSession::Claim() {
+  const LinkResult claimed = ClaimController();
+  if (claimed == LinkInUse) {
+    Error(ResultText(claimed));
+    return kExitControllerInUse;
+  }
+  return kExitDone;
 }
 
 LinkResult CliSession::ReadInfo(DeviceInfo& info) {

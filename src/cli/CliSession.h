@@ -37,6 +37,11 @@ class CliSession {
   // Ends a command that turns the update or its file away: the reason's line, and its code in the report.
   int Refuse(int code, Refusal refusal, const std::string& text, JsonObject report);
 
+  // The claim on the chosen controller, for a command that holds it to its end: kExitDone, or
+  // kExitControllerInUse after a message when another program holds it. Other failures are left to the
+  // command, whose first exchange meets them again.
+  int Claim();
+
   // The controller's identity record, read once; the link's result.
   LinkResult ReadInfo(DeviceInfo& info);
 

@@ -3,10 +3,12 @@
 #include "cli/CliSession.h"
 #include "cli/ControllerRecord.h"
 #include "cli/ExitCodes.h"
+#include "cli/TransferSignals.h"
 #include "cli/UpdateRefusal.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
+#include "link/DeviceHandle.h"
 #include "link/DeviceMonitor.h"
 #include "link/LinkHooks.h"
 #include "update/UpdateFile.h"
@@ -19,9 +21,9 @@ constexpr BilingualText kWritten =
 constexpr BilingualText kNotBack =
     BILINGUAL("контроллер не вернулся с приложением версии %s за %u с",
               "the controller did not come back running version %s within %u s");
-constexpr BilingualText kEndNotConfirmed =
-    BILINGUAL("контроллер не подтвердил конец записи; повторите обновление",
-              "the controller did not confirm the end of the transfer; repeat the update");
+constexpr BilingualText kFinishesFirst =
+    BILINGUAL("velt4on-cli: сначала завершится запись прошивки, затем программа закончит работу",
+              "velt4on-cli: the update will finish first, then the program ends");
 
 constexpr std::uint32_t kConfirmPollMs = 250;
 
@@ -79,6 +81,11 @@ int RunUpdateCommand(CliSession& session) {
   if (chosen != kExitDone) {
     return session.Finish(chosen, report);
   }
+  // From here to the confirmation no other program of ours talks to the controller.
+  const ControllerHold hold;
+  if (const int claimed = session.Claim(); claimed != kExitDone) {
+    return session.Finish(claimed, report);
+  }
   // As in the window: the monitor has seen the controller before the update starts, and keeps polling in its
   // waits, which is how a controller restarting into its loader is seen to return.
   // Only while the monitor misses it: looking costs an enumeration and drops the handle.
@@ -99,7 +106,14 @@ int RunUpdateCommand(CliSession& session) {
   session.shell.chosenFile = options.file;
   session.shell.questionOptions = [&options] { return VersionQuestionOptions(options); };
 
+  // A request to end the program while blocks are being written waits for the transfer's end.
+  const std::string notice =
+      (session.console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
+  TransferSignals endRequests(notice);
+  session.shell.onProgressStart = [&endRequests] { endRequests.Arm(); };
   const UpdateOutcome outcome = RunUpdate();
+  session.shell.onProgressStart = nullptr;
+  const bool endRequested = endRequests.Disarm();
   session.shell.ProgressHide();
   const UpdateState& update = Update();
   const std::uint16_t version = update.Header.applicationVersion;
@@ -128,13 +142,14 @@ int RunUpdateCommand(CliSession& session) {
     case UpdateOutcome::TransferFailed:
       return session.Finish(kExitTransferFailed, report);
     case UpdateOutcome::WrittenNotConfirmed:
+      // The procedure's warning has said why on standard error.
       session.Say(written);
-      session.Error(SelectText(kEndNotConfirmed));
       return session.Finish(kExitNotConfirmed,
                             report.Add("version", VersionText(version)).Add("confirmed", false));
   }
   report.Add("version", VersionText(version));
-  if (options.noWait) {
+  // Asked to end during the transfer: it has ended now, and the program with it.
+  if (options.noWait || endRequested) {
     session.Say(written);
     return session.Finish(kExitDone, report.Add("confirmed", false));
   }

@@ -11,3 +11,4 @@ inline constexpr int kExitTransferFailed = 6;
 inline constexpr int kExitNotConfirmed = 7;
 inline constexpr int kExitPermissionDenied = 8;
 inline constexpr int kExitSeveralControllers = 9;
+inline constexpr int kExitControllerInUse = 10;  // another program of ours holds the controller

@@ -90,6 +90,9 @@ void TerminalShell::ProgressStart(int total, const std::string& statusText) {
   progressSum_ = 0;
   progressTenths_ = -1;
   progressText_ = statusText;
+  if (onProgressStart) {
+    onProgressStart();
+  }
 }
 
 void TerminalShell::ProgressStep(int amount) {

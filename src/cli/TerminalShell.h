@@ -37,6 +37,8 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   bool echoLog = false;  // the log pane's lines also go to standard output (unless quiet)
   // Runs after each step of the gauge, as the window's gauge lets due timers run.
   std::function<void()> afterProgressStep;
+  // Runs when the gauge starts: the first block of a transfer is about to go out.
+  std::function<void()> onProgressStart;
 
   // A line about what the program does now, on standard error; the progress bar gives way to it.
   void Status(const std::string& text);

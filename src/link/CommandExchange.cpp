@@ -62,8 +62,12 @@ LinkResult Transact(CommandPacket& packet) {
   const bool imageWrite = packet[kPacketCommand] == kImageWriteByte;
   LogPacket(">", packet);
 
-  // Opening first tells "no controller at all" (nothing went out) from a request that reached one.
+  // Opening first tells "no controller at all" (nothing went out) from a request that reached one. Another
+  // program of ours talking to the controller now would take this one's replies, or give it its own.
   LinkResult result = OpenDevice();
+  if (result == LinkOk) {
+    result = ClaimDevice();
+  }
   const bool requestLeft = result == LinkOk;
   if (requestLeft) {
     result = SendReport(packet);
@@ -71,6 +75,7 @@ LinkResult Transact(CommandPacket& packet) {
       result = AwaitReply(packet);
     }
   }
+  ReleaseDeviceClaim();
   state.LinkBusy = false;
 
   // An image write that failed after its request went out gives a controller that is restarting a moment

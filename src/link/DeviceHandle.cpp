@@ -1,15 +1,31 @@
 #include "link/DeviceHandle.h"
 
+#include <chrono>
+#include <thread>
+
+#include "link/LinkHooks.h"
+
 namespace {
 
 struct DeviceHandleState {
   HidTransport* transport = nullptr;
   bool bound = false;
   HidHandle handle = nullptr;
-  std::string selectedPath;  // empty: the first controller found
+  std::string selectedPath;   // empty: the first controller found
+  bool claimed = false;       // the handle's claim is taken (or the transport offers none)
+  int holds = 0;              // ControllerHolds alive
+  bool holdClaimed = false;   // the present hold has had the claim: it waits longer to take it again
+  bool claimRefused = false;  // the last claim found another program holding the controller
 };
 
 DeviceHandleState state;
+
+// Another program of ours holds a controller for a single exchange most of the time: a moment's wait lets
+// it finish. A hold that has had the claim waits longer to take it again (after the controller came back
+// from a restart, another program may be asking it for its identity meanwhile, up to two reply time-outs).
+constexpr std::uint32_t kClaimWaitMs = 50;
+constexpr std::uint32_t kHoldClaimWaitMs = 3000;
+constexpr auto kClaimRetryInterval = std::chrono::milliseconds(2);
 
 // Reads one device string and narrows it; false when the device cannot report it.
 bool ReadNarrowString(bool (HidTransport::*read)(HidHandle, std::u16string&), HidHandle handle,
@@ -162,6 +178,61 @@ void CloseDevice() {
     state.transport->Close(state.handle);
     state.handle = nullptr;
   }
+  state.claimed = false;
+}
+
+LinkResult ClaimDevice() {
+  if (state.claimed) {
+    return LinkOk;
+  }
+  if (state.handle == nullptr) {
+    return LinkDisconnected;
+  }
+  // Waits by the steady clock, not the host's tick: the other program lives in real time.
+  std::uint32_t patience = state.claimRefused ? 0 : kClaimWaitMs;
+  if (state.holds > 0 && state.holdClaimed) {
+    patience = kHoldClaimWaitMs;
+  }
+  const std::uint32_t start = SteadyTickCount();
+  DeviceClaim claim = state.transport->Claim(state.handle);
+  while (claim == DeviceClaim::HeldElsewhere && SteadyTickCount() - start < patience) {
+    std::this_thread::sleep_for(kClaimRetryInterval);
+    claim = state.transport->Claim(state.handle);
+  }
+  state.claimRefused = claim == DeviceClaim::HeldElsewhere;
+  if (state.claimRefused) {
+    return LinkInUse;
+  }
+  state.claimed = true;
+  state.holdClaimed = state.holds > 0;
+  return LinkOk;
+}
+
+void ReleaseDeviceClaim() {
+  if (state.claimed && state.holds == 0) {
+    state.transport->Unclaim(state.handle);
+    state.claimed = false;
+  }
+}
+
+LinkResult ClaimController() {
+  const LinkResult opened = OpenDevice();
+  return opened == LinkOk ? ClaimDevice() : opened;
+}
+
+bool DeviceClaimed() {
+  return state.claimed;
+}
+
+ControllerHold::ControllerHold() {
+  ++state.holds;
+}
+
+ControllerHold::~ControllerHold() {
+  if (--state.holds == 0) {
+    state.holdClaimed = false;
+    ReleaseDeviceClaim();
+  }
 }
 
 bool DeviceHandleHeld() {
@@ -196,4 +267,5 @@ void ResetDeviceHandleState() {
   CloseDevice();
   state.bound = false;
   state.selectedPath.clear();
+  state.claimRefused = false;
 }

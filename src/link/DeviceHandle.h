@@ -45,14 +45,36 @@ const std::string& SelectedDevicePath();
 
 // The paths of every present interface that has the controller's ids and strings, in enumeration order.
 // Opens each for its strings and closes it again, and the handle held too. Binds the HID service
-// first: `result` gets LinkOk, what the binding answered, or LinkNoPermission when none could be listed but an
-// interface with the controller's ids could not be opened for lack of permission (the list is then empty).
+// first: `result` gets LinkOk, what the binding answered, or LinkNoPermission when none could be listed but
+// an interface with the controller's ids could not be opened for lack of permission (the list is then empty).
 std::vector<std::string> FindControllerPaths(LinkResult& result);
 
 // Opens the controller unless a handle is held (which is not checked again).
 LinkResult OpenDevice();
 void CloseDevice();
 bool DeviceHandleHeld();
+
+// The claim on the controller that every program of ours takes for an exchange (HidTransport::Claim), on
+// the handle held: LinkOk (also when the transport offers no claim), LinkInUse when another program holds
+// it beyond a moment's wait, LinkDisconnected without a handle. The claim ends with the handle.
+LinkResult ClaimDevice();
+// Lets go of the claim after an exchange, unless a hold keeps it.
+void ReleaseDeviceClaim();
+bool DeviceClaimed();
+// Opens the controller and claims it.
+LinkResult ClaimController();
+
+// While one lives, a claim once taken is kept from one exchange to the next, and when the handle is opened
+// anew (the controller came back from a restart) the next exchange takes it again, waiting out another
+// program's exchange: a whole update or reset goes to the controller with no other program's report in
+// between. Holds nest; the last one to end lets go.
+class ControllerHold {
+ public:
+  ControllerHold();
+  ~ControllerHold();
+  ControllerHold(const ControllerHold&) = delete;
+  ControllerHold& operator=(const ControllerHold&) = delete;
+};
 
 // One feature report each way, opening the controller on demand; a failed report closes the handle
 // (LinkExchangeFailed). A received report whose id is not 1 counts as failed.

@@ -123,15 +123,20 @@ LinkResult PollDevice() {
   int received = 0;
   const LinkResult result = ReadCommand(CommandReadInfo, 0, state.MonitorInfo.bytes.data(),
                                         state.MonitorInfo.bytes.size(), &received);
+  // Another program holding the controller leaves it attached, but out of this one's reach until it lets go;
+  // the next poll that reaches it announces it afresh, with what the other program may have changed.
+  const bool held = result == LinkInUse;
   if (result != LinkOk) {
     shell.SetStatusText(ResultText(result));
     if (state.DeviceConnected) {
-      LogLine("%s", SelectText(kDisconnectBanner));
+      if (!held) {
+        LogLine("%s", SelectText(kDisconnectBanner));
+      }
       state.DeviceConnected = false;
       shell.UpdateButtons(false);
     }
-    // The status bar repeats it on every poll; the log says it once for as long as the node stays refused.
-    if (result == LinkNoPermission && !state.PermissionReported) {
+    // The status bar repeats these on every poll; the log says each once for as long as it lasts.
+    if ((result == LinkNoPermission || held) && state.ReportedFault != result) {
       LogLine("%s", ResultText(result).c_str());
     }
   } else if (!state.DeviceConnected) {
@@ -152,7 +157,7 @@ LinkResult PollDevice() {
     shell.SetStatusText(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
   }
   WatchPoll(state.Return, result, state.MonitorInfo);
-  state.PermissionReported = result == LinkNoPermission;
+  state.ReportedFault = result == LinkNoPermission || held ? result : LinkOk;
   Link().PollHoldOff = 0;
   shell.SetPollTimerEnabled(true);
   return result;

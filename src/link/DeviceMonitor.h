@@ -18,10 +18,12 @@ struct ReturnWatch {
 
 // The monitor's state, for the whole run.
 struct MonitorState {
-  DeviceInfo MonitorInfo;           // the record of the last poll
-  bool DeviceConnected = false;     // true while a controller is considered present
-  int DotCount = 0;                 // dots behind the status text, 0..10
-  bool PermissionReported = false;  // the log has said that the attached controller may not be opened
+  DeviceInfo MonitorInfo;        // the record of the last poll
+  bool DeviceConnected = false;  // true while a controller is considered present
+  int DotCount = 0;              // dots behind the status text, 0..10
+  // LinkNoPermission or LinkInUse while the log has said that the attached controller may not be opened, or
+  // that another program holds it; LinkOk otherwise.
+  LinkResult ReportedFault = LinkOk;
   ReturnWatch Return;
 };
 

@@ -11,6 +11,13 @@
 struct HidDeviceTag;
 using HidHandle = HidDeviceTag*;
 
+// What a claim on an opened interface found.
+enum class DeviceClaim {
+  Taken,          // this program holds the controller until it lets go, closes the handle or ends
+  HeldElsewhere,  // another process holds it: nothing may be sent now
+  Unavailable,    // the system offers no claim on it; the exchange goes ahead unguarded
+};
+
 struct HidInterfaceEntry {
   std::string path;
   std::uint16_t vendorId = 0;
@@ -40,5 +47,12 @@ class HidTransport {
   // Gets the feature report whose id is in byte 0 into all 38 bytes, report id included. On failure the
   // packet is left as it was.
   virtual bool GetFeatureReport(HidHandle handle, CommandPacket& packet) = 0;
+  // Closing also ends the handle's claim.
   virtual void Close(HidHandle handle) = 0;
+
+  // The controller's lock, shared by every program of ours on this machine whoever runs it: one of them at a
+  // time exchanges reports with a controller. Claim does not wait, and taking a claim already taken through
+  // the same handle succeeds. A transport whose devices no other process can reach has nothing to guard.
+  virtual DeviceClaim Claim(HidHandle /*handle*/) { return DeviceClaim::Unavailable; }
+  virtual void Unclaim(HidHandle /*handle*/) {}
 };

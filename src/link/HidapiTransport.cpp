@@ -10,11 +10,22 @@
 #endif
 
 #include "link/DeviceHandle.h"
+#include "link/NodeLock.h"
+
+// What a handle stands for: hidapi's device and the lock on its node.
+struct HidapiInterface {
+  hid_device* device;
+  NodeLock lock;
+};
 
 namespace {
 
+HidapiInterface* Interface(HidHandle handle) {
+  return reinterpret_cast<HidapiInterface*>(handle);
+}
+
 hid_device* Device(HidHandle handle) {
-  return reinterpret_cast<hid_device*>(handle);
+  return Interface(handle)->device;
 }
 
 // hidapi hands out wchar_t text: UTF-32 on Linux, UTF-16 on Windows. Either way the result is UTF-16.
@@ -72,7 +83,11 @@ std::vector<HidInterfaceEntry> HidapiTransport::Enumerate(std::uint16_t vendorId
 }
 
 HidHandle HidapiTransport::Open(const std::string& path) {
-  return reinterpret_cast<HidHandle>(hid_open_path(path.c_str()));
+  hid_device* device = hid_open_path(path.c_str());
+  if (device == nullptr) {
+    return nullptr;
+  }
+  return reinterpret_cast<HidHandle>(new HidapiInterface{device, NodeLock(path)});
 }
 
 bool HidapiTransport::OpenDenied(const std::string& path) {
@@ -116,5 +131,15 @@ bool HidapiTransport::GetFeatureReport(HidHandle handle, CommandPacket& packet) 
 }
 
 void HidapiTransport::Close(HidHandle handle) {
-  hid_close(Device(handle));
+  HidapiInterface* opened = Interface(handle);
+  hid_close(opened->device);
+  delete opened;
+}
+
+DeviceClaim HidapiTransport::Claim(HidHandle handle) {
+  return Interface(handle)->lock.TryLock();
+}
+
+void HidapiTransport::Unclaim(HidHandle handle) {
+  Interface(handle)->lock.Unlock();
 }

@@ -16,6 +16,9 @@ class HidapiTransport final : public HidTransport {
   bool SendFeatureReport(HidHandle handle, const CommandPacket& packet) override;
   bool GetFeatureReport(HidHandle handle, CommandPacket& packet) override;
   void Close(HidHandle handle) override;
+  // The lock on the interface's node (see NodeLock).
+  DeviceClaim Claim(HidHandle handle) override;
+  void Unclaim(HidHandle handle) override;
 
  private:
   bool initialised_ = false;

@@ -22,6 +22,8 @@ constexpr ResultTextEntry kResultTexts[] = {
     {LinkNoPermission,
      BILINGUAL("Нет прав на доступ к контроллеру: установите правило udev 70-velt4on.rules",
                "No permission to access the controller: install the udev rule 70-velt4on.rules")},
+    {LinkInUse,
+     BILINGUAL("Контроллер занят другой программой", "The controller is in use by another program")},
     {LinkParamError, BILINGUAL("Ошибка в параметрах", "Error in parameters")},
     {LinkResultError, BILINGUAL("Ошибка результата", "Failed result")},
 };

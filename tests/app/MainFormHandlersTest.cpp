@@ -7,7 +7,9 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
+#include "link/LinkHooks.h"
 #include "link/LinkResult.h"
+#include "sim/SimTransport.h"
 
 namespace {
 
@@ -74,6 +76,35 @@ TEST_F(MainFormHandlers, NoSecondProcedureStartsWhileOneRuns) {
   EXPECT_TRUE(BothEnabled(*form));
   form->SpeedButtonResetClick();
   EXPECT_EQ(resets, 1);
+}
+
+// An update or a reset keeps the controller from the first exchange to its end: no other program of ours
+// gets a report in between, and the claim is let go once, when the procedure ends.
+TEST_F(MainFormHandlers, EachToolbarProcedureHoldsTheControllerToItsEnd) {
+  SimTransport transport;
+  transport.AddDevice({.path = "sim-0"}, EmulatedController(ControllerConfig{}, &SteadyTickCount));
+  SetHidTransport(&transport);
+  const auto exchanges = [] {
+    for (int exchange = 0; exchange < 3; ++exchange) {
+      DeviceInfo info;
+      int received = 0;
+      EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received), LinkOk);
+      EXPECT_TRUE(DeviceClaimed());
+    }
+  };
+  form->UpdateProcedure = exchanges;
+  form->ResetProcedure = exchanges;
+  for (QToolButton* button : {form->SpeedButtonUpdateDevice, form->SpeedButtonReset}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    SetDeviceConnected(true);
+    form->UpdateButtons(false);
+    const int letGo = transport.claimsLetGo;
+    button->click();
+    EXPECT_EQ(transport.claimsLetGo, letGo + 1);
+    EXPECT_FALSE(DeviceClaimed());
+  }
+  EXPECT_EQ(transport.claimsTaken, 2);
+  EXPECT_EQ(transport.unclaimedReports, 0);
 }
 
 TEST_F(MainFormHandlers, DebugItemsFollowTheDebugTick) {

@@ -2,6 +2,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstring>
+#include <vector>
+
+#include "LockSquatter.h"
 #include "ProgramCopy.h"
 
 namespace {
@@ -51,22 +55,53 @@ TEST_F(ProgramClose, ASaveThatFailsAtASignalIsReportedOnStandardErrorAndTheProgr
   EXPECT_EQ(settings.readAll(), content);
 }
 
+// Another account holding the lock's name, or a process that bound it and never listens: the program says
+// why it cannot check for another copy, runs, and closes as usual.
 TEST_F(ProgramClose, WithoutAUsableLockItWarnsAndRunsAndClosesAsUsual) {
-  // No runtime directory, and a cache "directory" that is a file.
-  qputenv("XDG_RUNTIME_DIR", "");
-  const QString notADirectory = cache.filePath("file");
-  QFile file(notADirectory);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.close();
-  qputenv("XDG_CACHE_HOME", notADirectory.toLocal8Bit());
-  QProcess program;
-  Start(program, QProcess::SeparateChannels);
-  const Ending ending = TerminateAndWait(program);
-  EXPECT_EQ(ending.exitCode, 0);
-  EXPECT_TRUE(ending.standardError.contains("cannot use the single-instance lock " + notADirectory +
-                                            "/velt4on-update/QOR_VELT4ON_UPDATE.lock"))
-      << ending.standardError.toStdString();
-  EXPECT_TRUE(QFile::exists(SettingsBesideProgram()));
+  struct Case {
+    const char* name;
+    uid_t user;
+    bool listening;
+    QString warning;
+  };
+  const QString name = QString::fromStdString(SingleInstanceLock::Name());
+  std::vector<Case> cases = {{"bound and never listened on", ::geteuid(), false,
+                              "velt4on-update: the holder of the single-instance lock " + name +
+                                  " does not answer; not checking for another copy"}};
+  if (::geteuid() == 0) {
+    cases.push_back({"held by another account", kOtherUser, true,
+                     "velt4on-update: the single-instance lock " + name + " is held by another user (uid " +
+                         QString::number(kOtherUser) + "); not checking for another copy"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LockSquatter squatter(c.user, c.listening);
+    ASSERT_TRUE(squatter.Ready());
+    QProcess program;
+    Start(program, QProcess::SeparateChannels);
+    const Ending ending = TerminateAndWait(program);
+    EXPECT_EQ(ending.exitCode, 0);
+    EXPECT_TRUE(ending.standardError.contains(c.warning)) << ending.standardError.toStdString();
+    EXPECT_TRUE(QFile::remove(SettingsBesideProgram()));
+  }
+}
+
+// Every signal that asks a program to end closes the window as its close button does, with the settings
+// saved: SIGHUP too, which comes when the terminal the program was started from is closed.
+TEST_F(ProgramClose, EachEndingSignalClosesTheWindowAndSavesTheSettings) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    QProcess program;
+    Start(program, QProcess::SeparateChannels);
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    QFile settings(SettingsBesideProgram());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().startsWith("[MainSettings]\nMainTop="));
+    settings.remove();
+  }
 }
 
 }  // namespace

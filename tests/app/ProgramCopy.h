@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,40 +13,33 @@
 
 #include "app/SingleInstance.h"
 
-// The program and its lock live in a directory of their own, so that neither a copy that the user runs nor
-// another test sees them.
+// A copy of the program in a directory of its own, so that its settings file lies beside it. Every test
+// process of these tests runs in a network namespace of its own (see OwnNetwork.h), so the copies it starts
+// meet the single-instance lock of no other copy and of no other test.
 class ProgramCopy : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(runtime.isValid());
-    ASSERT_TRUE(cache.isValid());
     ASSERT_TRUE(programDirectory.isValid());
-    previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-    previousCache = qgetenv("XDG_CACHE_HOME");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     programPath = programDirectory.filePath("velt4on-update");
     ASSERT_TRUE(QFile::copy(VELT4ON_PROGRAM, programPath));
   }
-  void TearDown() override {
-    qputenv("XDG_RUNTIME_DIR", previousRuntime);
-    qputenv("XDG_CACHE_HOME", previousCache);
+
+  // The test's environment, with the window offscreen.
+  static QProcessEnvironment OffscreenEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    return environment;
   }
 
-  // Where the lock goes when the runtime directory cannot be trusted.
-  QString OwnLockDirectory() const { return cache.filePath("velt4on-update"); }
-
   // Starts the program and waits until it holds the lock.
-  void StartProgram(QProcess& program) {
-    Start(program, QProcess::ForwardedErrorChannel);
-    // Trying the lock would take it from the starting program; the kernel's list of locks tells without.
+  void StartProgram(QProcess& program, const QProcessEnvironment& environment = OffscreenEnvironment()) {
+    Start(program, QProcess::ForwardedErrorChannel, environment);
     EXPECT_TRUE(QTest::qWaitFor([&] { return HoldsLock(program.processId()); }, 20000));
   }
 
-  // Starts the program offscreen, in the environment of the test, and waits until a SIGTERM would close it.
-  void Start(QProcess& program, QProcess::ProcessChannelMode channels) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+  // Starts the program and waits until a SIGTERM would close it.
+  void Start(QProcess& program, QProcess::ProcessChannelMode channels,
+             const QProcessEnvironment& environment = OffscreenEnvironment()) {
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(channels);
     program.start(programPath, {});
@@ -53,24 +47,37 @@ class ProgramCopy : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesTerminate(program.processId()); }, 20000));
   }
 
-  bool HoldsLock(qint64 pid) const {
-    struct stat lockFile {};
-    if (::stat(SingleInstanceLockPath().c_str(), &lockFile) != 0) {
+  // True when the process holds the lock's listening socket. Trying the lock would knock on it; the kernel's
+  // list of sockets and the process's descriptors tell without.
+  static bool HoldsLock(qint64 pid) {
+    const QByteArray inode = ListeningLockInode();
+    if (inode.isEmpty()) {
       return false;
     }
-    // Lines read "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-    QFile locks("/proc/locks");
-    if (!locks.open(QIODevice::ReadOnly)) {
-      return false;
-    }
-    const QByteArray owner = " " + QByteArray::number(pid) + " ";
-    const QByteArray inode = ":" + QByteArray::number(static_cast<qulonglong>(lockFile.st_ino)) + " ";
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-      if (line.contains("FLOCK") && line.contains(owner) && line.contains(inode)) {
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& name : QDir(descriptors).entryList(QDir::Files | QDir::System)) {
+      if (QFile::symLinkTarget(descriptors + "/" + name).endsWith("socket:[" + inode + "]")) {
         return true;
       }
     }
     return false;
+  }
+
+  // The inode of the socket listening under the lock's name in this network namespace, or nothing.
+  static QByteArray ListeningLockInode() {
+    // Lines read "Num RefCount Protocol Flags Type St Inode Path"; a listening socket has flag 0x10000.
+    QFile sockets("/proc/net/unix");
+    if (!sockets.open(QIODevice::ReadOnly)) {
+      return {};
+    }
+    const QByteArray name = QByteArray::fromStdString(SingleInstanceLock::Name());
+    for (const QByteArray& line : sockets.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() == 8 && fields[7] == name && (fields[3].toULong(nullptr, 16) & 0x10000) != 0) {
+        return fields[6];
+      }
+    }
+    return {};
   }
 
   // True once the process catches SIGTERM: from then on the program turns it into a close.
@@ -90,10 +97,6 @@ class ProgramCopy : public testing::Test {
 
   QString SettingsBesideProgram() const { return programDirectory.filePath("velt4on-update.ini"); }
 
-  QTemporaryDir runtime;
-  QTemporaryDir cache;
   QTemporaryDir programDirectory;
   QString programPath;
-  QByteArray previousRuntime;
-  QByteArray previousCache;
 };

@@ -1,6 +1,5 @@
-#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,56 +7,75 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "LockSquatter.h"
 #include "ProgramCopy.h"
 #include "WindowFixture.h"
+#include "app/FrontRequests.h"
+#include "app/MainWindowRun.h"
 #include "app/SingleInstance.h"
 
 namespace {
 
+using testing::HasSubstr;
+using testing::StartsWith;
 using SingleInstance = ProgramCopy;
 
-// A lock file as another account would hold it: open and locked for as long as this object lives.
-class HeldLockFile {
- public:
-  explicit HeldLockFile(const QString& path)
-      : descriptor_(::open(path.toLocal8Bit().constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
-    EXPECT_GE(descriptor_, 0) << path.toStdString();
-    EXPECT_EQ(::flock(descriptor_, LOCK_EX | LOCK_NB), 0);
+// A process of `user` that connects to the lock and ends, as a later copy of that user would.
+void KnockAs(uid_t user) {
+  const std::string name = SingleInstanceLock::Name().substr(1);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int knock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool ok = knock >= 0 && ::syscall(SYS_setresgid, user, user, user) == 0 &&
+                    ::syscall(SYS_setresuid, user, user, user) == 0 &&
+                    ::connect(knock, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::_exit(ok ? 0 : 1);
   }
-  ~HeldLockFile() { ::close(descriptor_); }
-  HeldLockFile(const HeldLockFile&) = delete;
-  HeldLockFile& operator=(const HeldLockFile&) = delete;
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
- private:
-  int descriptor_;
-};
+// Terminates a copy that should be showing the "already running" box: it ends at once with code 0 and, having
+// made no window, saves no settings.
+void ExpectRefusedCopy(QProcess& copy, const QString& settingsPath) {
+  copy.terminate();
+  ASSERT_TRUE(copy.waitForFinished(20000));
+  EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(copy.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(settingsPath));
+}
+
+void CloseAsTheUserWould(QProcess& program) {
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+}
 
 TEST_F(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRunsAndANewOneStartsAfterItClosed) {
   QProcess first;
   StartProgram(first);
   SingleInstanceLock second;
   EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
-  EXPECT_EQ(second.Path(), QDir(runtime.path()).filePath("QOR_VELT4ON_UPDATE.lock").toStdString());
+  EXPECT_EQ(SingleInstanceLock::Name(), "@QOR_VELT4ON_UPDATE." + std::to_string(::geteuid()));
 
   // A second copy of the program shows its box and makes no window: closing it leaves no settings behind.
   QProcess secondCopy;
-  secondCopy.setProcessEnvironment(first.processEnvironment());
-  secondCopy.start(programPath, {});
-  ASSERT_TRUE(secondCopy.waitForStarted());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesTerminate(secondCopy.processId()); }, 20000));
-  secondCopy.terminate();
-  ASSERT_TRUE(secondCopy.waitForFinished(20000));
-  EXPECT_EQ(secondCopy.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(secondCopy.exitCode(), 0);
-  EXPECT_FALSE(QFile::exists(SettingsBesideProgram()));
+  Start(secondCopy, QProcess::ForwardedErrorChannel);
+  ExpectRefusedCopy(secondCopy, SettingsBesideProgram());
   EXPECT_TRUE(HoldsLock(first.processId()));
 
   // Terminating the first closes it as the user would: exit code 0, settings saved.
-  first.terminate();
-  ASSERT_TRUE(first.waitForFinished(20000));
-  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(first.exitCode(), 0);
+  CloseAsTheUserWould(first);
   QFile settings(SettingsBesideProgram());
   ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
   EXPECT_TRUE(settings.readAll().startsWith("[MainSettings]\nMainTop="));
@@ -111,112 +129,160 @@ TEST(AlreadyRunningBox, IsAPlainEnglishErrorBoxWithOneOkButton) {
   EXPECT_EQ(buttons, QMessageBox::Ok);
 }
 
-// Attacks through the runtime directory when it is not the user's alone: another account holds the lock file
-// there (the program would say "already running" for ever), or puts a link in its place (the program would
-// run unchecked). The program keeps its lock in its own private directory instead, and that lock works.
-TEST_F(SingleInstance, AnotherAccountCanNeitherHoldNorDisableTheLock) {
-  QTemporaryDir shared;
-  QTemporaryDir elsewhere;
-  ASSERT_TRUE(shared.isValid() && elsewhere.isValid());
-  const QString lockName = "QOR_VELT4ON_UPDATE.lock";
-  struct Attack {
-    const char* name;
-    QString runtimeDirectory;
-    std::function<void()> plant;
+// A desktop launcher, a terminal, su and ssh start copies in different environments for the same user: the
+// second copy is refused however the two differ.
+TEST_F(SingleInstance, TheEnvironmentACopyStartsInMakesNoLockOfItsOwn) {
+  QTemporaryDir runtime;
+  QTemporaryDir otherRuntime;
+  ASSERT_TRUE(runtime.isValid() && otherRuntime.isValid());
+  ASSERT_EQ(::chmod(runtime.path().toLocal8Bit().constData(), 0700), 0);
+  ASSERT_EQ(::chmod(otherRuntime.path().toLocal8Bit().constData(), 0700), 0);
+  const QString notADirectory = runtime.filePath("file");
+  QFile file(notADirectory);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  using Change = std::function<void(QProcessEnvironment&)>;
+  const auto runtimeAt = [](const QString& path) -> Change {
+    return [path](QProcessEnvironment& environment) { environment.insert("XDG_RUNTIME_DIR", path); };
   };
-  std::unique_ptr<HeldLockFile> held;
-  const QString linkTarget = elsewhere.filePath("target");
-  const QString linkedRuntime = elsewhere.filePath("runtime-link");
-  ASSERT_TRUE(QFile::link(runtime.path(), linkedRuntime));
-  std::vector<Attack> attacks = {
-      {"a held lock file in a directory open to all", shared.path(),
-       [&] {
-         ASSERT_EQ(::chmod(shared.path().toLocal8Bit().constData(), 01777), 0);
-         held = std::make_unique<HeldLockFile>(shared.filePath(lockName));
-       }},
-      {"a link in place of the lock file in a directory open to all", shared.path(),
-       [&] {
-         held.reset();
-         ASSERT_TRUE(QFile::remove(shared.filePath(lockName)));
-         ASSERT_TRUE(QFile::link(linkTarget, shared.filePath(lockName)));
-       }},
-      {"a held lock file behind a link in place of the runtime directory", linkedRuntime,
-       [&] { held = std::make_unique<HeldLockFile>(runtime.filePath(lockName)); }},
+  const Change noRuntime = [](QProcessEnvironment& environment) { environment.remove("XDG_RUNTIME_DIR"); };
+  const Change unusableHome = [&](QProcessEnvironment& environment) {
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("HOME", "/nonexistent");
+    environment.insert("XDG_CACHE_HOME", notADirectory);
   };
-  QTemporaryDir foreign;
-  ASSERT_TRUE(foreign.isValid());
-  if (::geteuid() == 0) {
-    // Only root can give a directory to another account.
-    attacks.push_back({"a held lock file in another account's private directory", foreign.path(), [&] {
-                         held = std::make_unique<HeldLockFile>(foreign.filePath(lockName));
-                         ASSERT_EQ(::chown(foreign.path().toLocal8Bit().constData(), 65534, 65534), 0);
-                       }});
-  }
-  for (const Attack& attack : attacks) {
-    SCOPED_TRACE(attack.name);
-    attack.plant();
-    qputenv("XDG_RUNTIME_DIR", attack.runtimeDirectory.toLocal8Bit());
-    SingleInstanceLock lock;
-    EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
-    EXPECT_EQ(lock.Path(), QDir(OwnLockDirectory()).filePath(lockName).toStdString());
-    SingleInstanceLock second;
-    EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
-    EXPECT_FALSE(QFile::exists(linkTarget));
-  }
-  struct stat own {};
-  ASSERT_EQ(::lstat(OwnLockDirectory().toLocal8Bit().constData(), &own), 0);
-  EXPECT_TRUE(S_ISDIR(own.st_mode));
-  EXPECT_EQ(own.st_mode & 0777, 0700u);
-}
-
-// The program's own directory is trusted only while no one else can write it: a link there is not followed,
-// and a directory that others may write is not used; nor is a link in place of the lock file. The program
-// then runs without the check (main says so on stderr).
-TEST_F(SingleInstance, AnOwnDirectoryThatIsNotPrivateIsNotUsed) {
-  QTemporaryDir elsewhere;
-  ASSERT_TRUE(elsewhere.isValid());
-  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", "", 1), 0);
-  const std::string ownDirectory = OwnLockDirectory().toStdString();
   struct Case {
     const char* name;
-    std::function<void()> make;
+    Change first;
+    Change second;
   };
   const Case cases[] = {
-      {"a link to a private directory",
-       [&] { ASSERT_TRUE(QFile::link(elsewhere.path(), OwnLockDirectory())); }},
-      {"a directory open to its group",
+      {"a runtime directory, then none", runtimeAt(runtime.path()), noRuntime},
+      {"none, then a runtime directory", noRuntime, runtimeAt(runtime.path())},
+      {"two runtime directories", runtimeAt(runtime.path()), runtimeAt(otherRuntime.path())},
+      {"a runtime directory, then an unusable home and cache", runtimeAt(runtime.path()), unusableHome},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment firstEnvironment = OffscreenEnvironment();
+    c.first(firstEnvironment);
+    QProcessEnvironment secondEnvironment = OffscreenEnvironment();
+    c.second(secondEnvironment);
+
+    QProcess first;
+    StartProgram(first, firstEnvironment);
+    QProcess second;
+    Start(second, QProcess::ForwardedErrorChannel, secondEnvironment);
+    ExpectRefusedCopy(second, SettingsBesideProgram());
+    CloseAsTheUserWould(first);
+    QFile::remove(SettingsBesideProgram());
+  }
+}
+
+// Files, FIFOs and directories where a lock file might be looked for change nothing: the copy starts at once
+// (a FIFO opened for reading would block it for ever), holds the lock, and a second copy is refused.
+TEST_F(SingleInstance, NothingPlantedInTheFilesystemHangsOrDisablesTheLock) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  ASSERT_EQ(::chmod(runtime.path().toLocal8Bit().constData(), 0700), 0);
+  const QString lockPath = runtime.filePath("QOR_VELT4ON_UPDATE.lock");
+  const QString cacheFile = runtime.filePath("cache");
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::function<void(QProcessEnvironment&)> point;
+  };
+  const auto inRuntime = [&](QProcessEnvironment& environment) {
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+  };
+  const Case cases[] = {
+      {"a FIFO in the runtime directory",
+       [&] { ASSERT_EQ(::mkfifo(lockPath.toLocal8Bit().constData(), 0600), 0); }, inRuntime},
+      {"a directory in the runtime directory", [&] { ASSERT_TRUE(QDir().mkdir(lockPath)); }, inRuntime},
+      {"a file in place of the cache directory, no runtime directory",
        [&] {
-         ASSERT_EQ(::mkdir(ownDirectory.c_str(), 0700), 0);
-         ASSERT_EQ(::chmod(ownDirectory.c_str(), 0770), 0);
+         QFile file(cacheFile);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+       },
+       [&](QProcessEnvironment& environment) {
+         environment.remove("XDG_RUNTIME_DIR");
+         environment.insert("XDG_CACHE_HOME", cacheFile);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QFile::remove(OwnLockDirectory());
-    ::rmdir(ownDirectory.c_str());
-    c.make();
+    QFile::remove(lockPath);
+    QDir().rmdir(lockPath);
+    c.plant();
+    QProcessEnvironment environment = OffscreenEnvironment();
+    c.point(environment);
+
+    QProcess program;
+    StartProgram(program, environment);
+    ASSERT_TRUE(HoldsLock(program.processId()));
+    SingleInstanceLock second;
+    EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
+    CloseAsTheUserWould(program);
+    QFile::remove(SettingsBesideProgram());
+  }
+}
+
+// The lock's name taken by another account (any account can bind any name), or bound and never listened on:
+// the lock is unavailable, at once and with the reason; the program then says so and runs (ProgramClose).
+TEST(SingleInstanceName, HeldByAnotherAccountOrNeverListenedOnIsUnavailableWithTheReason) {
+  struct Case {
+    const char* name;
+    uid_t user;
+    bool listening;
+    std::string problem;
+  };
+  std::vector<Case> cases = {
+      {"bound and never listened on", ::geteuid(), false,
+       "the holder of the single-instance lock " + SingleInstanceLock::Name() + " does not answer"},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"held by another account", kOtherUser, true,
+                     "the single-instance lock " + SingleInstanceLock::Name() +
+                         " is held by another user (uid " + std::to_string(kOtherUser) + ")"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LockSquatter squatter(c.user, c.listening);
+    ASSERT_TRUE(squatter.Ready());
     SingleInstanceLock lock;
     EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Unavailable);
-    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_THAT(lock.Problem(), StartsWith(c.problem));
   }
+}
 
-  // One that others may read but not write: nothing can be planted there, so it serves.
-  ::rmdir(ownDirectory.c_str());
-  ASSERT_EQ(::mkdir(ownDirectory.c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(ownDirectory.c_str(), 0755), 0);
-  {
-    SingleInstanceLock readable;
-    EXPECT_EQ(readable.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
-  }
-  ASSERT_TRUE(QFile::remove(QDir(OwnLockDirectory()).filePath("QOR_VELT4ON_UPDATE.lock")));
-
-  // A link in place of the lock file in the private runtime directory.
-  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  const QString target = elsewhere.filePath("target");
-  ASSERT_TRUE(QFile::link(target, runtime.filePath("QOR_VELT4ON_UPDATE.lock")));
+// Only knocks from the same account ask for the window; each knock is answered once.
+TEST(SingleInstanceName, OnlyThisUsersKnocksAskForTheFront) {
   SingleInstanceLock lock;
-  EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Unavailable);
-  EXPECT_FALSE(QFile::exists(target));
+  ASSERT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
+  EXPECT_FALSE(lock.TakeFrontRequests());
+  if (::geteuid() == 0) {
+    KnockAs(kOtherUser);
+    EXPECT_FALSE(lock.TakeFrontRequests());
+  }
+  SingleInstanceLock later;
+  EXPECT_EQ(later.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
+  EXPECT_TRUE(lock.TakeFrontRequests());
+  EXPECT_FALSE(lock.TakeFrontRequests());
+}
+
+using FrontRequest = WindowTest;
+
+TEST_F(FrontRequest, ALaterCopyBringsTheMinimisedWindowToTheFront) {
+  SingleInstanceLock lock;
+  ASSERT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
+  FrontRequests requests(lock, &BringMainFormToFront);
+  form->showMinimized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMinimized(); }, 5000));
+
+  SingleInstanceLock later;
+  ASSERT_EQ(later.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isMinimized() && form->isActiveWindow(); }, 5000));
+  EXPECT_TRUE(form->isVisible());
 }
 
 }  // namespace

@@ -131,6 +131,43 @@ TEST(CliInfo, AControllerThisUserMayNotOpenIsExitEight) {
   }
 }
 
+// Another program of ours holding the controller: the commands that talk to it end with their own code and
+// send it nothing; the list names it as busy.
+TEST(CliInUse, AControllerHeldByAnotherProgramIsExitTenAndGetsNothing) {
+  CliRig rig;
+  EmulatedController& controller = rig.Add(ControllerConfig{});
+  rig.transport.Device(0).claimedElsewhere = true;
+  const std::string file = rig.Write("new.LDR", NewerFile());
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"info"}, {"update", file}, {"reset"}}) {
+    SCOPED_TRACE(command.front());
+    EXPECT_EQ(rig.Run(command), kExitControllerInUse);
+    EXPECT_EQ(rig.err, "velt4on-cli: The controller is in use by another program\n");
+  }
+  EXPECT_EQ(rig.Run({"info", "--json"}), kExitControllerInUse);
+  EXPECT_EQ(rig.Json()["result"].toString(), "controller-in-use");
+  EXPECT_TRUE(controller.ReceivedReports().empty());
+  EXPECT_TRUE(controller.FlashImage().empty());
+
+  EXPECT_EQ(rig.Run({"list"}), kExitDone);
+  EXPECT_EQ(rig.out, "sim-0: The controller is in use by another program\n");
+}
+
+// The command line holds the controller from the update's first report to the confirmation, through the
+// restart into the loader and back: no other program of ours gets a report in between.
+TEST(CliUpdate, HoldsTheControllerFromTheFirstReportToTheConfirmation) {
+  CliRig rig;
+  ControllerConfig config;
+  config.handover = HandoverStyle::Refuse;
+  EmulatedController& controller = rig.Add(config);
+  ASSERT_EQ(rig.Run({"update", rig.Write("new.LDR", NewerFile())}), kExitDone) << rig.err;
+  EXPECT_EQ(controller.FlashImage(), ExpectedFlash(NewerFile().Build()));
+  EXPECT_EQ(rig.transport.unclaimedReports, 0);
+  // Taken anew on each handle after a restart, let go once, at the end.
+  EXPECT_GE(rig.transport.claimsTaken, 2);
+  EXPECT_EQ(rig.transport.claimsLetGo, 1);
+}
+
 TEST(CliInfo, NoControllerIsExitTwoSaidOnceAsListSaysIt) {
   CliRig rig;
   EXPECT_EQ(rig.Run({"info", "--json"}), kExitNoController);

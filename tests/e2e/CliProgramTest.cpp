@@ -1,6 +1,11 @@
 // velt4on-cli as a script runs it: the real binary over hidapi and hidraw under velt4on-sim, its exit code,
 // its JSON, and the flash the emulated controller ends with.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +15,7 @@
 
 #include "SimProcess.h"
 #include "cli/ExitCodes.h"
+#include "link/NodeLock.h"
 #include "sim/UpdateFileBuilder.h"
 #include "sim/harness/ReportRecord.h"
 
@@ -353,5 +359,115 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--mode", "loader", "--fault", "unplug-after@33:600000"},
                                 kExitNotConfirmed}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Ctrl-C, a SIGTERM or the terminal closing while blocks are being written: each is answered on standard
+// error, the transfer completes with the flash exact, and the program ends with the transfer's code, without
+// waiting for the confirmation. The harness passes the signals on to velt4on-cli.
+struct TransferSignalCase {
+  const char* name;
+  std::vector<int> sent;
+};
+
+void PrintTo(const TransferSignalCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliTransferSignals : public ::testing::TestWithParam<TransferSignalCase> {};
+
+TEST_P(CliTransferSignals, LetTheTransferFinishAndEndWithItsCode) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 4000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  // A slow link (125 blocks, two reports each) leaves time to send the signals in the middle of it; the
+  // loader never boots by itself, so a confirmation would take its full wait.
+  const pid_t harness = StartProcess({"/bin/sh", "-c",
+                                      "exec \"$0\" --timeout 60 --record \"$1\" --mode loader --latency-ms 3 "
+                                      "--boot-after-ms 60000 -- \"$2\" "
+                                      "update \"$3\" --json </dev/null >\"$4\" 2>\"$5\"",
+                                      SimPath(), dir.File("record"), VELT4ON_CLI_PATH, dir.File("new.LDR"),
+                                      dir.File("out"), dir.File("err")});
+  ASSERT_GT(harness, 0);
+  const auto imageWrites = [&] {
+    const std::vector<std::string> lines = ReadLines(dir.File("record"));
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.substr(2, 2) == "82"; });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return imageWrites() >= 3; }, 30));
+  for (const int signal : GetParam().sent) {
+    kill(harness, signal);
+    // One at a time, as a user pressing Ctrl-C again would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const int code = WaitProcess(harness, 60);
+  const std::string err = ReadTextFile(dir.File("err"));
+  EXPECT_EQ(code, kExitDone) << err;
+  std::size_t notices = 0;
+  const std::string notice = "velt4on-cli: the update will finish first, then the program ends\n";
+  for (std::size_t at = err.find(notice); at != std::string::npos; at = err.find(notice, at + 1)) {
+    ++notices;
+  }
+  EXPECT_EQ(notices, GetParam().sent.size()) << err;
+  const std::vector<std::string> record = ReadLines(dir.File("record"));
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.back(), FlashLine(file));
+  const CliRun run{code, ReadTextFile(dir.File("out")), record};
+  EXPECT_FALSE(Json(run)["confirmed"].toBool());
+}
+
+// A second velt4on-cli asking for the controller while the first writes it is refused with exit 10, and
+// sends nothing that could take the first one's replies: the update completes with the flash exact.
+TEST(CliOverHidraw, ASecondCommandDuringAnUpdateIsRefusedAndTheUpdateCompletes) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 4000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  // The test itself runs under the harness, so that both commands meet the same controller.
+  if (!UnderSim()) {
+    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "loader", "--latency-ms", "3", "--boot-after-ms", "60000",
+                                      "--record", dir.File("record")}),
+              0);
+    const std::vector<std::string> record = ReadLines(dir.File("record"));
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), FlashLine(file));
+    return;
+  }
+  NoteTestRanUnderSim();
+  const std::string log = dir.File("exchange.log");
+  const pid_t update =
+      StartProcess({VELT4ON_CLI_PATH, "update", dir.File("new.LDR"), "--no-wait", "--log", log});
+  ASSERT_GT(update, 0);
+  // Under way once blocks go out: the exchange log has a line for each.
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadTextFile(log).find("> CMD:82 OFFSET:0064") != std::string::npos; }, 30));
+  EXPECT_EQ(RunProcess({VELT4ON_CLI_PATH, "info"}, {}, 30), kExitControllerInUse);
+  EXPECT_EQ(WaitProcess(update, 60), kExitDone);
+}
+
+// Each testbed makes its controller's node a device node of its own (as root): a lock on one testbed's
+// controller leaves the controller of another testbed run at the same time free, as on two machines.
+TEST(CliOverHidraw, TwoTestbedsDoNotShareTheControllersLock) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "only root makes device nodes; elsewhere the testbeds share one lock";
+  }
+  if (!UnderSim()) {
+    ASSERT_EQ(RunCurrentTestUnderSim({}), 0);
+    return;
+  }
+  NoteTestRanUnderSim();
+  NodeLock held("/dev/hidraw0");
+  ASSERT_EQ(held.TryLock(), DeviceClaim::Taken);
+  EXPECT_EQ(RunProcess({VELT4ON_CLI_PATH, "info"}, {}, 30), kExitControllerInUse);
+  // Another testbed, its program outside this one's preload.
+  EXPECT_EQ(RunProcess({"env", "-u", "LD_PRELOAD", "-u", "UMOCKDEV_DIR", SimPath(), "--timeout", "30", "--",
+                        VELT4ON_CLI_PATH, "info"},
+                       {}, 60),
+            kExitDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliTransferSignals,
+                         ::testing::Values(TransferSignalCase{"Interrupt", {SIGINT}},
+                                           TransferSignalCase{"InterruptTwice", {SIGINT, SIGINT}},
+                                           TransferSignalCase{"Terminate", {SIGTERM}},
+                                           TransferSignalCase{"HangUp", {SIGHUP}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

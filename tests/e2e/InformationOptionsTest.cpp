@@ -29,23 +29,16 @@ TEST_P(InformationOption, PrintsAndEndsWithoutWindowOrLock) {
   TempDir dir;
   const std::string program = dir.File("velt4on-update");
   std::filesystem::copy_file(VELT4ON_PROGRAM_PATH, program);
-  const std::string runtimeDir = dir.File("run");
-  std::filesystem::create_directory(runtimeDir);
-  std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
-
-  // A running copy holds the lock: the option must not even look at it.
-  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1), 0);
+  // A running copy holds the lock (in this test's own network namespace, which the program shares): the
+  // option must not even look at it.
   SingleInstanceLock running;
   ASSERT_EQ(running.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
-  ASSERT_EQ(running.Path().rfind(runtimeDir, 0), 0u);
 
   // No display: a program that got as far as its window would fail here.
   const std::string output = dir.File("output");
   EXPECT_EQ(RunProcess({"/bin/sh", "-c", "exec env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$1\" >\"$2\"",
                         program, c.option, output},
-                       {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtimeDir,
-                        "XDG_CONFIG_HOME=" + dir.File("config")},
-                       30),
+                       {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + dir.File("config")}, 30),
             0);
   const std::string printed = ReadTextFile(output);
   EXPECT_EQ(printed.rfind(c.expectedStart, 0), 0u) << printed;

@@ -19,8 +19,9 @@ namespace {
 // The read-info request as it must go on the wire: report id, command 1, 35 zero bytes, Crc8 0x67.
 const std::string kReadInfoRequestHex = "0101" + std::string(70, '0') + "67";
 
-// The program copied into a directory of its own, so that its settings file (beside it) and its
-// single-instance lock (in the runtime directory) belong to this test alone.
+// The program copied into a directory of its own, so that its settings file (beside it) belongs to this test
+// alone, as its single-instance lock does (in the test's own network namespace); a runtime directory of its
+// own spares it Qt's complaint about a missing one.
 class ProgramCopy {
  public:
   ProgramCopy() {

@@ -1,5 +1,7 @@
 #include "SimProcess.h"
 
+#include "OwnNetwork.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +29,9 @@ std::vector<char*> PointerArray(std::vector<std::string>& texts) {
 }
 
 constexpr const char* kRanMarkerVariable = "VELT4ON_E2E_RAN_MARKER";
+
+// Every end-to-end test process starts in a network namespace of its own, before main (one thread yet).
+[[maybe_unused]] const bool kOwnNetwork = EnterOwnNetworkNamespace();
 
 std::string VariableName(const std::string& entry) {
   return entry.substr(0, entry.find('='));

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +31,9 @@
 
 #include "SimProcess.h"
 #include "app/MainForm.h"
+#include "app/MainWindowRun.h"
 #include "app/SettingsLocation.h"
+#include "app/SignalClose.h"
 #include "app/SingleInstance.h"
 #include "lang/form/FormWidgets.h"
 #include "link/CommandPacket.h"
@@ -197,10 +202,7 @@ class WindowOverHidraw : public testing::Test {
       return;
     }
     NoteTestRanUnderSim();
-    const std::string runtimeDir = dir_.File("run");
-    ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
-    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1), 0);
-    ASSERT_EQ(lock_.TryAcquire(), SingleInstanceLock::Outcome::Acquired) << lock_.Path();
+    ASSERT_EQ(lock_.TryAcquire(), SingleInstanceLock::Outcome::Acquired) << lock_.Problem();
     settingsPath_ = dir_.File("velt4on-update.ini");
     std::ofstream(settingsPath_) << "[MainSettings]\nLang=1\n";
     UseSettingsFile(settingsPath_);
@@ -460,5 +462,102 @@ TEST_F(WindowOverHidraw, ResetWithoutAControllerShowsTheResetMessage) {
             std::vector<std::string>{"Error: Failed to reset the device\nController is disconnected"});
   EXPECT_TRUE(ButtonsDisabled());
 }
+
+// SIGHUP (the terminal the program was started from closed) or SIGTERM in the middle of the transfer: the
+// update runs to its end with the flash exact, then the window closes with its settings saved.
+class WindowClosedBySignal : public WindowOverHidraw, public testing::WithParamInterface<int> {};
+
+TEST_P(WindowClosedBySignal, DuringTheTransferLetsTheUpdateFinishThenCloses) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    // A slow link, so that the signal comes while blocks are being written.
+    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "loader", "--latency-ms", "5", "--record", record}), 0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
+    return;
+  }
+  // As the program's start-up does.
+  SignalClose signalClose(&CloseOnSignal);
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  FileChooser chooser(path);
+  bool sent = false;
+  QTimer midTransfer;
+  QObject::connect(&midTransfer, &QTimer::timeout, [&] {
+    if (!sent && form_->CGaugeProgressProcent->value() > 0) {
+      sent = true;
+      ::raise(GetParam());
+    }
+  });
+  midTransfer.start(5);
+  // The click returns when the update has ended.
+  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_THAT(ReadTextFile(settingsPath_), HasSubstr("\nMainTop="));
+  EXPECT_THAT(ReadTextFile(settingsPath_), HasSubstr("\nPROG=" + path + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowClosedBySignal, testing::Values(SIGHUP, SIGTERM),
+                         [](const testing::TestParamInfo<int>& signal) {
+                           return std::string(signal.param == SIGHUP ? "HangUp" : "Terminate");
+                         });
+
+#ifdef VELT4ON_CLI_PATH
+// velt4on-cli updating the controller while the window watches it: the window leaves it alone and says it
+// is busy, the update completes with the flash exact, and the window then announces the controller with its
+// new version.
+TEST_F(WindowOverHidraw, LeavesTheControllerToTheCommandLineWhileItUpdates) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "app", "--handover", "refuse", "--restart-ms", "500",
+                                      "--boot-after-ms", "1000", "--latency-ms", "2", "--record", record}),
+              0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
+    return;
+  }
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  const std::string busy = "The controller is in use by another program";
+  bool sawBusy = false;
+  bool buttonsWhileBusy = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (Status() == busy) {
+      sawBusy = true;
+      buttonsWhileBusy = buttonsWhileBusy || !ButtonsDisabled();
+    }
+  });
+  watch.start(5);
+
+  const pid_t update = StartProcess({VELT4ON_CLI_PATH, "update", path, "--lang", "en"});
+  ASSERT_GT(update, 0);
+  int updateStatus = 0;
+  const auto ended = [&] { return waitpid(update, &updateStatus, WNOHANG) == update; };
+  ASSERT_TRUE(WaitFor(ended, 60000));
+  ASSERT_TRUE(WIFEXITED(updateStatus));
+  EXPECT_EQ(WEXITSTATUS(updateStatus), 0);
+  EXPECT_TRUE(sawBusy);
+  EXPECT_FALSE(buttonsWhileBusy);
+
+  ASSERT_TRUE(
+      WaitFor([&] { return Log().find("Application version 2.03") != std::string::npos; }, kRestartLimitMs))
+      << Log();
+  EXPECT_THAT(Status(), StartsWith(kApplicationStatus));
+  EXPECT_TRUE(ButtonsEnabled());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+}
+#endif
 
 }  // namespace

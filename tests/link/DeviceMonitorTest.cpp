@@ -276,4 +276,38 @@ TEST_F(DeviceMonitorTest, ConnectedControllerRepluggedWithADeniedNodeIsAnnounced
   EXPECT_FALSE(env.shell.buttonsEnabled);
 }
 
+// Another program of ours holding the controller (the command line updating it, a copy run by another
+// account): the status bar says so on every poll and the log once, nothing is sent meanwhile and the buttons
+// are off; once it lets go, the controller is announced afresh with whatever it runs now.
+TEST_F(DeviceMonitorTest, AControllerHeldByAnotherProgramIsShownBusyAndAnnouncedAfreshAfterwards) {
+  const std::string busyRu = "Контроллер занят другой программой";
+  const std::string busyEn = "The controller is in use by another program";
+  EmulatedController& controller = Attach(LoaderConfig());
+  SetLanguageIndex(1);
+  ASSERT_EQ(PollDevice(), LinkOk);
+  ASSERT_TRUE(env.shell.buttonsEnabled);
+  const std::vector<std::string> connectedLog = env.shell.log;
+  const std::size_t received = controller.ReceivedReports().size();
+
+  transport.Device(0).claimedElsewhere = true;
+  for (const auto& [language, expected] :
+       std::vector<std::pair<int, std::string>>{{0, busyRu}, {1, busyEn}, {1, busyEn}}) {
+    SetLanguageIndex(language);
+    EXPECT_EQ(PollDevice(), LinkInUse);
+    EXPECT_EQ(env.shell.statusText, expected);
+  }
+  std::vector<std::string> expectedLog = connectedLog;
+  expectedLog.push_back(busyRu);
+  EXPECT_EQ(env.shell.log, expectedLog);
+  EXPECT_FALSE(DeviceConnected());
+  EXPECT_FALSE(env.shell.buttonsEnabled);
+  EXPECT_EQ(controller.ReceivedReports().size(), received);
+  EXPECT_TRUE(env.shell.pollTimerEnabled);
+
+  transport.Device(0).claimedElsewhere = false;
+  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(env.shell.log, connectedLog);
+  EXPECT_TRUE(env.shell.buttonsEnabled);
+}
+
 }  // namespace

@@ -48,10 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         ResultTextCase{"NoPermission", LinkNoPermission,
                        "Нет прав на доступ к контроллеру: установите правило udev 70-velt4on.rules",
                        "No permission to access the controller: install the udev rule 70-velt4on.rules"},
+        ResultTextCase{"InUse", LinkInUse, "Контроллер занят другой программой",
+                       "The controller is in use by another program"},
         ResultTextCase{"ParamError", LinkParamError, "Ошибка в параметрах", "Error in parameters"},
         ResultTextCase{"ResultError", LinkResultError, "Ошибка результата", "Failed result"},
         // Unknown codes: the pattern with the code as a signed decimal number.
-        ResultTextCase{"Unknown7", 7, "Неизвестная ошибка USB: 7", "Unknown error USB: 7"},
+        ResultTextCase{"Unknown8", 8, "Неизвестная ошибка USB: 8", "Unknown error USB: 8"},
         ResultTextCase{"UnknownMinus1", -1, "Неизвестная ошибка USB: -1", "Unknown error USB: -1"},
         ResultTextCase{"UnknownMinus255", -255, "Неизвестная ошибка USB: -255", "Unknown error USB: -255"}),
     testing::PrintToStringParamName());

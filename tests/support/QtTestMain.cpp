@@ -2,8 +2,13 @@
 
 #include <QApplication>
 
-// Widget tests run on the offscreen platform unless the environment names another.
+#include "OwnNetwork.h"
+
+// Widget tests run on the offscreen platform unless the environment names another, and in a network
+// namespace of their own, entered while the process has one thread: the program copies some of them start
+// meet no other copy's single-instance lock.
 int main(int argc, char** argv) {
+  EnterOwnNetworkNamespace();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }

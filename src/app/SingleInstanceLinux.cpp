@@ -1,0 +1,158 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+#include "app/SingleInstance.h"
+
+namespace {
+
+// A name bound but not yet listening is a copy in the middle of taking the lock: asked again a moment later.
+constexpr int kKnockAttempts = 5;
+constexpr auto kKnockInterval = std::chrono::milliseconds(20);
+// Later copies waiting to be answered; one that finds the queue full is told the holder does not answer.
+constexpr int kKnockQueue = 16;
+
+// The abstract name (no leading zero byte, no terminator) after the user's id alone.
+std::string AbstractName() {
+  return std::string(kSingleInstanceName) + "." + std::to_string(::geteuid());
+}
+
+socklen_t AbstractAddress(sockaddr_un& address) {
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  const std::string name = AbstractName();
+  // sun_path[0] stays 0: the abstract namespace. The name is far shorter than sun_path.
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+int NewSocket() {
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// The effective user id of the process at the other end, or false when the system does not say.
+bool PeerUser(int connected, uid_t& user) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(connected, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      size != sizeof credentials) {
+    return false;
+  }
+  user = credentials.uid;
+  return true;
+}
+
+std::string SystemError(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+SingleInstanceLock::~SingleInstanceLock() {
+  Release();
+}
+
+std::string SingleInstanceLock::Name() {
+  return "@" + AbstractName();
+}
+
+SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
+  Release();
+  problem_.clear();
+  sockaddr_un address{};
+  const socklen_t length = AbstractAddress(address);
+
+  for (int attempt = 0; attempt < kKnockAttempts; ++attempt) {
+    const int own = NewSocket();
+    if (own < 0) {
+      problem_ = SystemError("cannot create the single-instance lock's socket");
+      return Outcome::Unavailable;
+    }
+    // Binding the name is the test and the taking in one step.
+    if (::bind(own, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+      if (::listen(own, kKnockQueue) != 0) {
+        problem_ = SystemError(("cannot listen on the single-instance lock " + Name()).c_str());
+        ::close(own);
+        return Outcome::Unavailable;
+      }
+      socket_ = own;
+      return Outcome::Acquired;
+    }
+    const int bindError = errno;
+    ::close(own);
+    if (bindError != EADDRINUSE) {
+      errno = bindError;
+      problem_ = SystemError(("cannot take the single-instance lock " + Name()).c_str());
+      return Outcome::Unavailable;
+    }
+
+    // Someone holds the name: knock. Never blocks, whatever the holder does or fails to do.
+    const int knock = NewSocket();
+    if (knock < 0) {
+      problem_ = SystemError("cannot create a socket to ask the running copy");
+      return Outcome::Unavailable;
+    }
+    const int connected = ::connect(knock, reinterpret_cast<const sockaddr*>(&address), length);
+    const int connectError = errno;
+    uid_t holder = 0;
+    const bool known = connected == 0 && PeerUser(knock, holder);
+    // The connection itself is the request to come to the front; closing it leaves nothing behind.
+    ::close(knock);
+    if (known && holder == ::geteuid()) {
+      return Outcome::HeldElsewhere;
+    }
+    if (known) {
+      problem_ = "the single-instance lock " + Name() + " is held by another user (uid " +
+                 std::to_string(holder) + ")";
+      return Outcome::Unavailable;
+    }
+    // Gone in the meantime (ECONNREFUSED after its end), or not listening yet: try both steps again.
+    if (connected != 0 && connectError != ECONNREFUSED) {
+      errno = connectError;
+      problem_ =
+          SystemError(("the holder of the single-instance lock " + Name() + " does not answer").c_str());
+      return Outcome::Unavailable;
+    }
+    std::this_thread::sleep_for(kKnockInterval);
+  }
+  problem_ = "the holder of the single-instance lock " + Name() + " does not answer";
+  return Outcome::Unavailable;
+}
+
+void SingleInstanceLock::Release() {
+  if (socket_ >= 0) {
+    ::close(socket_);
+    socket_ = -1;
+  }
+}
+
+int SingleInstanceLock::RequestDescriptor() const {
+  return socket_;
+}
+
+bool SingleInstanceLock::TakeFrontRequests() {
+  bool front = false;
+  if (socket_ < 0) {
+    return front;
+  }
+  for (;;) {
+    const int knock = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (knock < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) {
+        continue;
+      }
+      break;
+    }
+    // Anyone may knock; only this user's own later copies bring the window forward.
+    uid_t user = 0;
+    front = (PeerUser(knock, user) && user == ::geteuid()) || front;
+    ::close(knock);
+  }
+  return front;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The requests to end the program that come while blocks are being written (Ctrl-C, SIGTERM, the terminal
+// closing): ending then would leave the controller in its loader with half an image. While armed, each one
+// only prints `notice` on standard error and is remembered; the program ends once the transfer is over.
+// Outside the armed time they end the program as they always do. One instance at a time.
+class TransferSignals {
+ public:
+  explicit TransferSignals(std::string notice);
+  ~TransferSignals();
+  TransferSignals(const TransferSignals&) = delete;
+  TransferSignals& operator=(const TransferSignals&) = delete;
+
+  // From the first block on; again is harmless.
+  void Arm();
+  // Back to the usual handling; true when a request came while armed.
+  bool Disarm();
+
+ private:
+  std::string notice_;
+  bool armed_ = false;
+};

@@ -1,0 +1,9 @@
+#include "link/NodeLock.h"
+
+NodeLock::~NodeLock() = default;
+
+DeviceClaim NodeLock::TryLock() {
+  return DeviceClaim::Unavailable;
+}
+
+void NodeLock::Unlock() {}
