@@ -1,6 +1,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/ExitAfterFirstFrame.h"
 #include "app/GuardedApplication.h"
 #include "app/InformationOptions.h"
 #include "app/MainWindowRun.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     return *answered;
   }
   GuardedApplication application(argc, argv);
+  ExitAfterFirstFrameIfAsked(application);
   try {
     return RunProgram();
   } catch (const std::exception& error) {
