@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTextOption>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainForm.h"
+#include "app/ProgramIcons.h"
 #include "app/ProgressStrip.h"
 #include "lang/form/FormWidgets.h"
 #include "lang/form/Hints.h"
@@ -69,7 +69,7 @@ void TMainForm::CreateComponents() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidth, kClientHeight);
-  setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+  setWindowIcon(LoadProgramIcon(ProgramIcon::Window));
   // Right clicks on the bars would otherwise offer to hide the toolbar.
   setContextMenuPolicy(Qt::PreventContextMenu);
 
@@ -108,12 +108,12 @@ void TMainForm::CreateToolBar() {
 
   // The bar's children sit where the form puts them, not where a toolbar layout would.
   SpeedButtonUpdateDevice = CreateSpeedButton(MainToolBar, "SpeedButtonUpdateDevice", {0, 2, 23, 22});
-  SpeedButtonUpdateDevice->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+  SpeedButtonUpdateDevice->setIcon(LoadProgramIcon(ProgramIcon::UpdateFirmware));
   SetHint(SpeedButtonUpdateDevice, QStringLiteral("Обновление ПО устройства"));
   SetShowHint(SpeedButtonUpdateDevice, true);
 
   SpeedButtonReset = CreateSpeedButton(MainToolBar, "SpeedButtonReset", {23, 2, 23, 22});
-  SpeedButtonReset->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  SpeedButtonReset->setIcon(LoadProgramIcon(ProgramIcon::Reset));
   SetHint(SpeedButtonReset, QStringLiteral("Сброс устройства"));
   SetShowHint(SpeedButtonReset, true);
 
@@ -225,7 +225,7 @@ void TMainForm::CreateMenus() {
   PopupMenuKeys->setObjectName("PopupMenuKeys");
   DeleteKeyx = new QAction(this);
   DeleteKeyx->setObjectName("DeleteKeyx");
-  DeleteKeyx->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  DeleteKeyx->setIcon(LoadProgramIcon(ProgramIcon::Delete));
   PopupMenuKeys->addAction(DeleteKeyx);
 
   connect(MenuItemDebug, &QAction::triggered, this, [this] { MenuItemDebugClick(); });

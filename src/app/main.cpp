@@ -1,6 +1,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/ExitAfterFirstFrame.h"
 #include "app/FrontRequests.h"
 #include "app/GuardedApplication.h"
 #include "app/InformationOptions.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     return *answered;
   }
   GuardedApplication application(argc, argv);
+  ExitAfterFirstFrameIfAsked(application);
   try {
     return RunProgram();
   } catch (const std::exception& error) {

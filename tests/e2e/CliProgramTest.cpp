@@ -410,7 +410,7 @@ TEST_P(CliTransferSignals, LetTheTransferFinishAndEndWithItsCode) {
   const std::vector<std::string> record = ReadLines(dir.File("record"));
   ASSERT_FALSE(record.empty());
   EXPECT_EQ(record.back(), FlashLine(file));
-  const CliRun run{code, ReadTextFile(dir.File("out")), record};
+  const CliRun run{code, ReadTextFile(dir.File("out")), err, record};
   EXPECT_FALSE(Json(run)["confirmed"].toBool());
 }
 

@@ -35,12 +35,15 @@ class ProgramCopy {
   std::string RuntimeDir() const { return dir_.File("run"); }
 
   // Starts velt4on-sim with the program; returns the harness' id.
-  pid_t Start(const std::vector<std::string>& harnessOptions) const {
+  pid_t Start(const std::vector<std::string>& harnessOptions,
+              const std::vector<std::string>& extraEnvironment = {}) const {
     std::vector<std::string> arguments = {SimPath(), "--record", Record(), "--timeout", "90"};
     arguments.insert(arguments.end(), harnessOptions.begin(), harnessOptions.end());
     arguments.insert(arguments.end(), {"--", Program()});
-    return StartProcess(arguments, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + RuntimeDir(),
-                                    "XDG_CONFIG_HOME=" + dir_.File("config")});
+    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + RuntimeDir(),
+                                            "XDG_CONFIG_HOME=" + dir_.File("config")};
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return StartProcess(arguments, environment);
   }
 
  private:
@@ -232,5 +235,15 @@ INSTANTIATE_TEST_SUITE_P(Buses, ProgramDescriptors,
                          [](const testing::TestParamInfo<BusCase>& bus) {
                            return std::string(bus.param.name);
                          });
+
+// Asked to by the start benchmark, the program ends by itself once its window is painted, as a success and
+// without closing: no settings are written.
+TEST(ProgramStart, EndsAfterTheFirstFrameWhenAsked) {
+  ProgramCopy copy;
+  const pid_t harness = copy.Start({}, {"VELT4ON_EXIT_AFTER_SHOW=1"});
+  ASSERT_GT(harness, 0);
+  EXPECT_EQ(WaitProcess(harness, 60), 0);
+  EXPECT_FALSE(std::filesystem::exists(copy.Settings()));
+}
 
 }  // namespace
