@@ -53,16 +53,12 @@ bool SimTransport::OpenDenied(const std::string& path) {
 }
 
 SimTransport::SimDevice* SimTransport::LiveDevice(HidHandle handle) {
-  const auto* wanted = reinterpret_cast<const SimHandle*>(handle);
-  const auto found =
-      std::find_if(handles_.begin(), handles_.end(),
-                   [wanted](const std::unique_ptr<SimHandle>& held) { return held.get() == wanted; });
-  if (found == handles_.end()) {
-    ++unknownHandleUses;
+  const SimHandle* held = KnownHandle(handle);
+  if (held == nullptr) {
     return nullptr;
   }
-  SimDevice& device = devices_[(*found)->device];
-  if (!device.controller.IsPresent() || device.controller.Generation() != (*found)->generation) {
+  SimDevice& device = devices_[held->device];
+  if (!device.controller.IsPresent() || device.controller.Generation() != held->generation) {
     return nullptr;
   }
   return &device;

@@ -193,6 +193,16 @@ std::string ExpectedFlashLine() {
   return "flash " + Hex(flashed);
 }
 
+// Outside the harness: runs the current test again under velt4on-sim with `options` and a record of its own;
+// the record's lines, the flash last.
+std::vector<std::string> RecordUnderSim(std::vector<std::string> options) {
+  TempDir dir;
+  const std::string record = dir.File("record");
+  options.insert(options.end(), {"--record", record});
+  EXPECT_EQ(RunCurrentTestUnderSim(options), 0);
+  return ReadLines(record);
+}
+
 // Outside the harness the tests only start it; inside it the fixture builds the window as the program does,
 // over a settings file (English) and a single-instance lock of the test's own.
 class WindowOverHidraw : public testing::Test {
@@ -224,6 +234,17 @@ class WindowOverHidraw : public testing::Test {
     }
     SetHidTransport(nullptr);
     UseSettingsFile({});
+  }
+
+  // Writes the tests' update file, waits for the controller, chooses the file in the dialog and clicks the
+  // update button; returns when the update has ended.
+  void ClickUpdate() {
+    const std::string path = dir_.File("firmware-203.LDR");
+    ASSERT_TRUE(NewFirmware().WriteTo(path));
+    ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+    FileChooser chooser(path);
+    QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
+    EXPECT_TRUE(chooser.Answered());
   }
 
   std::string Log() const { return form_->Memo->toPlainText().toStdString(); }
@@ -305,23 +326,13 @@ TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced
 // again and writes the whole image anew; the notice, no box, and the flash exact.
 TEST_F(WindowOverHidraw, ALastBlockLostWhileTheLoaderBootsIsWrittenAgain) {
   if (!UnderSim()) {
-    TempDir dir;
-    const std::string record = dir.File("record");
-    ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "loader", "--restart-ms", "300", "--boot-after-ms", "800",
-                                      "--fault", "drop-write@33", "--record", record}),
-              0);
-    const std::vector<std::string> lines = ReadLines(record);
+    const std::vector<std::string> lines = RecordUnderSim(
+        {"--mode", "loader", "--restart-ms", "300", "--boot-after-ms", "800", "--fault", "drop-write@33"});
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), ExpectedFlashLine());
     return;
   }
-  const std::string path = dir_.File("firmware-203.LDR");
-  ASSERT_TRUE(NewFirmware().WriteTo(path));
-  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
-
-  FileChooser chooser(path);
-  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
-  EXPECT_TRUE(chooser.Answered());
+  ASSERT_NO_FATAL_FAILURE(ClickUpdate());
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
   EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
 }
@@ -333,13 +344,7 @@ TEST_F(WindowOverHidraw, ALastBlockUnansweredByAControllerThatLeftIsNotConfirmed
     ASSERT_EQ(RunCurrentTestUnderSim({"--mode", "loader", "--fault", "unplug-after@33:600000"}), 0);
     return;
   }
-  const std::string path = dir_.File("firmware-203.LDR");
-  ASSERT_TRUE(NewFirmware().WriteTo(path));
-  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
-
-  FileChooser chooser(path);
-  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
-  EXPECT_TRUE(chooser.Answered());
+  ASSERT_NO_FATAL_FAILURE(ClickUpdate());
   EXPECT_EQ(boxes_.Boxes(),
             std::vector<std::string>{
                 "Warning: The controller did not confirm the end of the transfer: the last block "
@@ -365,12 +370,9 @@ class WindowHandover : public WindowOverHidraw, public testing::WithParamInterfa
 // updates it: the notice, no box, and the flash byte for byte. Passing faults change nothing of that.
 TEST_P(WindowHandover, UpdatesOnTheFirstAttempt) {
   if (!UnderSim()) {
-    TempDir dir;
-    const std::string record = dir.File("record");
-    std::vector<std::string> options = {"--mode", "app", "--record", record};
+    std::vector<std::string> options = {"--mode", "app"};
     options.insert(options.end(), GetParam().harnessOptions.begin(), GetParam().harnessOptions.end());
-    ASSERT_EQ(RunCurrentTestUnderSim(options), 0);
-    const std::vector<std::string> lines = ReadLines(record);
+    const std::vector<std::string> lines = RecordUnderSim(options);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), ExpectedFlashLine());
     const auto imageWrites = std::count_if(lines.begin(), lines.end(),
@@ -378,13 +380,7 @@ TEST_P(WindowHandover, UpdatesOnTheFirstAttempt) {
     EXPECT_GE(static_cast<std::size_t>(imageWrites), GetParam().imageWrites);
     return;
   }
-  const std::string path = dir_.File("firmware-203.LDR");
-  ASSERT_TRUE(NewFirmware().WriteTo(path));
-  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
-
-  FileChooser chooser(path);
-  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
-  EXPECT_TRUE(chooser.Answered());
+  ASSERT_NO_FATAL_FAILURE(ClickUpdate());
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
   EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
 }
