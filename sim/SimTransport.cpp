@@ -82,16 +82,20 @@ bool SimTransport::GetProductString(HidHandle handle, std::u16string& text) {
   return ReadString(handle, &SimDeviceSpec::product, &SimDeviceSpec::productFails, text);
 }
 
-SimTransport::SimHandle* SimTransport::KnownHandle(HidHandle handle) {
+std::vector<std::unique_ptr<SimTransport::SimHandle>>::iterator SimTransport::FindHandle(HidHandle handle) {
   const auto* wanted = reinterpret_cast<const SimHandle*>(handle);
   const auto found =
       std::find_if(handles_.begin(), handles_.end(),
                    [wanted](const std::unique_ptr<SimHandle>& held) { return held.get() == wanted; });
   if (found == handles_.end()) {
     ++unknownHandleUses;
-    return nullptr;
   }
-  return found->get();
+  return found;
+}
+
+SimTransport::SimHandle* SimTransport::KnownHandle(HidHandle handle) {
+  const auto found = FindHandle(handle);
+  return found == handles_.end() ? nullptr : found->get();
 }
 
 void SimTransport::NoteReport(HidHandle handle) {
@@ -157,13 +161,8 @@ bool SimTransport::GetFeatureReport(HidHandle handle, CommandPacket& packet) {
 }
 
 void SimTransport::Close(HidHandle handle) {
-  const auto* wanted = reinterpret_cast<const SimHandle*>(handle);
-  const auto found =
-      std::find_if(handles_.begin(), handles_.end(),
-                   [wanted](const std::unique_ptr<SimHandle>& held) { return held.get() == wanted; });
-  if (found == handles_.end()) {
-    ++unknownHandleUses;
-    return;
+  const auto found = FindHandle(handle);
+  if (found != handles_.end()) {
+    handles_.erase(found);
   }
-  handles_.erase(found);
 }

@@ -86,6 +86,8 @@ class SimTransport final : public HidTransport {
                   std::u16string& out);
   // The device behind a live handle, or nullptr when the handle is unknown, stale or its device absent.
   SimDevice* LiveDevice(HidHandle handle);
+  // The handle's place in handles_ (end, counted as an unknown use, when it is none of ours).
+  std::vector<std::unique_ptr<SimHandle>>::iterator FindHandle(HidHandle handle);
   // The handle as opened, or nullptr (counted) when it is unknown.
   SimHandle* KnownHandle(HidHandle handle);
   // Counts a report through a handle that holds no claim.
