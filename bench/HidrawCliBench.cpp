@@ -16,6 +16,7 @@
 
 #include "LoaderHarness.h"
 #include "link/CommandExchange.h"
+#include "link/ControllerLink.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 #include "link/LinkHooks.h"
@@ -68,20 +69,18 @@ void BM_CliUpdate(benchmark::State& state) {
   transfer.resize(transfer.size() + kUpdateTrailingBytes, 0);
 
   HidapiTransport hidapi;
-  SetLinkHooks({});
-  ResetLinkState();
-  SetHidTransport(&hidapi);
+  ControllerLink link(hidapi);
   double linkSeconds = 0;
   double cliSeconds = 0;
   for (auto _ : state) {
     const auto linkStart = std::chrono::steady_clock::now();
-    if (WriteBlocks(CommandWriteImage, 0, transfer.data(), transfer.size(), kBlockSize) != LinkOk) {
+    if (link.WriteBlocks(CommandWriteImage, 0, transfer.data(), transfer.size(), kBlockSize, {}) != LinkOk) {
       state.SkipWithError("the link transfer failed");
       break;
     }
     linkSeconds += SecondsSince(linkStart);
     // The program opens the node itself.
-    CloseDevice();
+    link.CloseDevice();
 
     const auto cliStart = std::chrono::steady_clock::now();
     if (Run({VELT4ON_CLI_PATH, "update", FilePath(), "--no-wait", "--yes"}) != 0) {
@@ -92,7 +91,6 @@ void BM_CliUpdate(benchmark::State& state) {
     cliSeconds += elapsed;
     state.SetIterationTime(elapsed);
   }
-  SetHidTransport(nullptr);
   std::filesystem::remove(FilePath());
   if (state.iterations() == 0 || linkSeconds <= 0) {
     return;

@@ -16,6 +16,7 @@
 
 #include "LoaderHarness.h"
 #include "link/CommandExchange.h"
+#include "link/ControllerLink.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 #include "link/LinkHooks.h"
@@ -60,9 +61,7 @@ bool RawPair(int descriptor) {
 // reported time), so both see the same machine state.
 void BM_HidrawWriteBlocks(benchmark::State& state) {
   HidapiTransport hidapi;
-  SetLinkHooks({});
-  ResetLinkState();
-  SetHidTransport(&hidapi);
+  ControllerLink link(hidapi);
   const int descriptor = open("/dev/hidraw0", O_RDWR);
   const std::vector<std::uint8_t> image = VersionedImage(kImageSize, 0x0102);
   double rawSeconds = 0;
@@ -78,7 +77,7 @@ void BM_HidrawWriteBlocks(benchmark::State& state) {
     rawSeconds += SecondsSince(rawStart);
 
     const auto transferStart = std::chrono::steady_clock::now();
-    if (WriteBlocks(CommandWriteImage, 0, image.data(), image.size(), kBlockSize) != LinkOk) {
+    if (link.WriteBlocks(CommandWriteImage, 0, image.data(), image.size(), kBlockSize, {}) != LinkOk) {
       state.SkipWithError("the transfer failed");
       break;
     }
@@ -87,7 +86,6 @@ void BM_HidrawWriteBlocks(benchmark::State& state) {
     state.SetIterationTime(elapsed);
   }
   close(descriptor);
-  SetHidTransport(nullptr);
   if (state.iterations() == 0 || rawSeconds <= 0) {
     return;
   }

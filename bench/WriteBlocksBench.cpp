@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/CommandExchange.h"
+#include "link/ControllerLink.h"
 #include "link/DeviceHandle.h"
 #include "link/LinkHooks.h"
 #include "sim/EmulatedController.h"
@@ -33,11 +34,7 @@ ControllerConfig LoaderWithLatency(std::uint32_t latencyUs) {
 struct BenchLink {
   explicit BenchLink(std::uint32_t latencyUs) : controller(LoaderWithLatency(latencyUs), SteadyTickCount) {
     transport.AddDevice({.path = "bench-0"}, controller);
-    SetLinkHooks({});
-    ResetLinkState();
-    SetHidTransport(&transport);
   }
-  ~BenchLink() { SetHidTransport(nullptr); }
   BenchLink(const BenchLink&) = delete;
   BenchLink& operator=(const BenchLink&) = delete;
 
@@ -48,10 +45,12 @@ struct BenchLink {
 
   EmulatedController controller;
   SimTransport transport;
+  ControllerLink link{transport};
 };
 
 bool TransferImage(benchmark::State& state, BenchLink& link, const std::vector<std::uint8_t>& image) {
-  const LinkResult result = WriteBlocks(CommandWriteImage, 0, image.data(), image.size(), kBlockSize);
+  const LinkResult result =
+      link.link.WriteBlocks(CommandWriteImage, 0, image.data(), image.size(), kBlockSize, {});
   link.controller.ClearReceivedReports();
   if (result != LinkOk) {
     state.SkipWithError("the transfer failed");

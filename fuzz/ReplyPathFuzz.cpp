@@ -131,9 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   EmulatedController& controller = rig.Add(config);
   TamperingTransport transport(rig.transport, input);
-  SetHidTransport(&transport);
+  ControllerLink link(transport, env.Hooks(), &env.shell);
+  DeviceMonitor monitor(link);
+  env.monitor = &monitor;
   SetLanguageIndex(1);
-  env.shell.pollTimerEnabled = true;
+  monitor.SetPollTimerEnabled(true);
 
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(300, imageSize);
   const std::string path = (rig.Directory() / "update.LDR").string();
@@ -141,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, path});
 
   env.RunFor(400);
-  const UpdateOutcome outcome = RunUpdate();
+  const UpdateOutcome outcome = RunUpdate(link, monitor, DialogFileSource(env.shell), env.shell).outcome;
 
   const bool complete = controller.FlashImage() == ExpectedFlash(file.Build());
   const bool noticed = !env.shell.notices.empty();
@@ -178,7 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !transport.forgedAck && !transport.forgedInfo && controller.IsPresent()) {
     Require(!complete, "an error only for an incomplete flash");
   }
-  // The tampering transport goes before the rig: the link lets go of it first.
-  SetHidTransport(nullptr);
+  env.monitor = &rig.monitor;
   return 0;
 }

@@ -38,16 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return -1;
   }
   LinkTestEnvironment env;
-  Update().UpdateDeviceInfo.SetSerialNumber(kControllerSerial);
+  DeviceInfo device;
+  device.SetSerialNumber(kControllerSerial);
   Require(WriteFileBytes(ScratchUpdateFile(), std::vector<std::uint8_t>(data, data + size)),
           "the file is written");
 
-  const int accepted = LoadUpdateFile(ScratchUpdateFile());
+  const UpdateFileLoad load = LoadUpdateFile(ScratchUpdateFile(), device, env.shell, env.shell);
+  const int accepted = load.accepted ? 1 : 0;
 
   const bool valid = Valid(data, size);
   Require(accepted == (valid ? 1 : 0), "accepted exactly when valid");
   Require(env.shell.boxes.size() == (valid ? 0u : 1u), "one box for a rejected file");
-  const UpdateState& state = Update();
+  const UpdateState& state = load.file;
   if (valid) {
     Require(state.UpdateFileLength == static_cast<std::int32_t>(size), "the length kept");
     for (std::size_t i = 0; i < state.UpdateFileBuffer.size(); ++i) {

@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-SimTransport::~SimTransport() {
-  // A fixture may destroy the bus before it uninstalls it: drop the link's handle while it is still valid.
-  if (CurrentHidTransport() == this) {
-    SetHidTransport(nullptr);
-  }
-}
-
 void SimTransport::AddDevice(SimDeviceSpec spec, EmulatedController controller) {
   devices_.push_back({std::move(spec), std::move(controller)});
 }

@@ -32,7 +32,7 @@ struct SimDeviceSpec {
 class SimTransport final : public HidTransport {
  public:
   SimTransport() = default;
-  ~SimTransport() override;
+  ~SimTransport() override = default;
   SimTransport(const SimTransport&) = delete;
   SimTransport& operator=(const SimTransport&) = delete;
 

@@ -39,7 +39,7 @@ int SetLanguage(int language) {
   UseQtTranslations(LanguageIndex());
   MainForm->MenuItemLanguageRussianx->setChecked(!english);
   MainForm->MenuItemLanguageEnglishx->setChecked(english);
-  SetDeviceConnected(false);
+  MainForm->Monitor().SetDeviceConnected(false);
   ShowCaption();
   TranslateForm(TranslationTable, MainForm);
   return LanguageIndex();

@@ -18,9 +18,6 @@
 #include "app/WindowLinkHooks.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
-#include "link/DeviceHandle.h"
-#include "link/DeviceMonitor.h"
-#include "link/LinkHooks.h"
 #include "update/UpdateProcedure.h"
 
 TMainForm* MainForm = nullptr;
@@ -35,32 +32,28 @@ constexpr BilingualText kClosesAfterReset = BILINGUAL("Программа зак
                                                       "The program will close when the device reset ends");
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(HidTransport& transport, QWidget* parent)
+    : QMainWindow(parent),
+      link_(std::make_unique<ControllerLink>(transport, WindowLinkHooks(), this)),
+      monitor_(std::make_unique<DeviceMonitor>(*link_)) {
   CreateComponents();
   MainForm = this;
   // The log then says how the controller comes back after an update.
-  UpdateProcedure = [] {
-    if (RunUpdate() == UpdateOutcome::Done) {
-      ExpectReturn(Update().Header.applicationVersion);
+  UpdateProcedure = [this] {
+    const UpdateResult update = RunUpdate(*link_, *monitor_, DialogFileSource(*this), *this);
+    if (update.outcome == UpdateOutcome::Done) {
+      monitor_->ExpectReturn(update.header.applicationVersion);
     }
   };
-  ResetProcedure = [] { RunReset(); };
-  SetLinkShell(this);
-  SetUpdateShell(this);
-  SetLinkHooks(WindowLinkHooks());
+  ResetProcedure = [this] { RunReset(*link_, *this); };
   // Qt's texts follow the language from the start, also when the settings leave it as it is.
   UseQtTranslations(LanguageIndex());
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
-  SetLinkHooks({});
-  if (&CurrentLinkShell() == this) {
-    SetLinkShell(nullptr);
-  }
-  if (&CurrentUpdateShell() == this) {
-    SetUpdateShell(nullptr);
-  }
+  // The link's last words (a handle closed) go nowhere: the widgets are on their way out.
+  link_->SetShell(nullptr);
   if (MainForm == this) {
     MainForm = nullptr;
   }
@@ -69,16 +62,16 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
   LoadSettings();
   ShowDebugItems(MenuItemDebug->isChecked());
-  Monitor().MonitorInfo.Clear();
+  monitor_->State().MonitorInfo.Clear();
   UpdateButtons(false);
   TimerQORNOVRATOUCHTest->start();
 }
 
 void TMainForm::FormCloseQuery() {
-  PumpDelay(kCloseSettleMs);
+  link_->Host().PumpDelay(kCloseSettleMs);
   TimerQORNOVRATOUCHTest->stop();
-  CloseDevice();
-  PumpDelay(kCloseSettleMs);
+  link_->CloseDevice();
+  link_->Host().PumpDelay(kCloseSettleMs);
   SaveSettings();
   // A box about a failed save switches the poll back on, and the window is closing.
   TimerQORNOVRATOUCHTest->stop();
@@ -136,7 +129,7 @@ void TMainForm::UpdateButtons(bool busy) {
   SpeedButtonUpdateDevice->setEnabled(false);
   SpeedButtonReset->setEnabled(false);
   // While a toolbar procedure runs, the monitor's transitions must not open the way to a second one.
-  if (!busy && !toolbarProcedureRunning_ && DeviceConnected()) {
+  if (!busy && !toolbarProcedureRunning_ && monitor_->DeviceConnected()) {
     SpeedButtonUpdateDevice->setEnabled(true);
     SpeedButtonReset->setEnabled(true);
   }
@@ -152,7 +145,7 @@ void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure,
   UpdateButtons(true);
   if (procedure) {
     // No other program of ours reaches the controller until the procedure has ended.
-    const ControllerHold hold;
+    const ControllerHold hold(*link_);
     procedure();
   }
   toolbarProcedureRunning_ = false;
@@ -185,7 +178,7 @@ void TMainForm::SpeedButtonLanguageMakerxClick() {
 }
 
 void TMainForm::TimerQORNOVRATOUCHTestTimer() {
-  ::TimerQORNOVRATOUCHTestTimer();
+  monitor_->TimerQORNOVRATOUCHTestTimer();
 }
 
 void TMainForm::TimerOnShowTimer() {

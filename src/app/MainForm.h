@@ -6,6 +6,9 @@
 #include <string>
 
 #include "lang/BilingualText.h"
+#include "link/ControllerLink.h"
+#include "link/DeviceMonitor.h"
+#include "link/HidTransport.h"
 #include "link/LinkShell.h"
 #include "update/UpdateShell.h"
 
@@ -27,12 +30,13 @@ class TabSheet;
 
 // The program's one window. Its components carry the names (objectName) by which the settings, the
 // translation table and the rest of the program know them. Creating the window runs FormCreate; closing it
-// runs FormCloseQuery. The window is also both shells that the monitor and the procedures talk to.
+// runs FormCloseQuery. The window is also both shells that the monitor and the procedures talk to, and owns
+// the link to the controller on `transport` with its monitor.
 class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   Q_OBJECT
 
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  explicit TMainForm(HidTransport& transport, QWidget* parent = nullptr);
   ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
@@ -83,6 +87,9 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   void TimerQORNOVRATOUCHTestTimer();
   void TimerOnShowTimer();
 
+  ControllerLink& Link() { return *link_; }
+  DeviceMonitor& Monitor() { return *monitor_; }
+
   void ShowDebugItems(bool visible);
   // The toolbar strip with its gauge and notices.
   ProgressStrip& Progress() { return *progressStrip_; }
@@ -127,6 +134,8 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   void CreateTimers();
   void RunToolbarProcedure(const std::function<void()>& procedure, const BilingualText& closeNotice);
 
+  std::unique_ptr<ControllerLink> link_;
+  std::unique_ptr<DeviceMonitor> monitor_;
   std::unique_ptr<ProgressStrip> progressStrip_;
   bool toolbarProcedureRunning_ = false;
   // What the status bar says when a close has to wait for the running procedure.

@@ -5,8 +5,8 @@
 
 #include "app/MainForm.h"
 
-int RunMainWindow() {
-  TMainForm form;
+int RunMainWindow(HidTransport& transport) {
+  TMainForm form(transport);
   if (form.ClosedBySignal()) {
     form.close();
   } else {

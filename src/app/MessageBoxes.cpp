@@ -7,7 +7,6 @@
 #include "app/Placement.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
-#include "link/CommandExchange.h"
 
 namespace {
 
@@ -124,7 +123,6 @@ int ShowMessageBox(int kind, const std::string& text) {
   if (MainForm != nullptr) {
     MainForm->SetPollTimerEnabled(false);
   }
-  WaitLinkIdle();
   const int answer =
       ShowCentredBox(QString::fromUtf8(CutUtf8(text, kMaxFormattedText)), title, style.flags | kBoxTopMost);
   if (MainForm != nullptr) {

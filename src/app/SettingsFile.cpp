@@ -35,13 +35,20 @@ QSize PrimaryScreenSize() {
   return screen != nullptr ? screen->geometry().size() : QSize();
 }
 
+// The window's box; none while there is no window.
+void ShowWindowBox(int kind, const std::string& text) {
+  if (MainForm != nullptr) {
+    MainForm->MessageBox(kind, text);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<IniSettingsStore> OpenSettingsFile() {
   const std::string path = SettingsFilePath();
   const QFileInfo file(QString::fromStdString(path));
   if (path.empty() || (file.exists() && (!file.isFile() || !file.isReadable()))) {
-    MessageBoxFmt(kBoxError, "%s", SelectText(kOpenError));
+    ShowWindowBox(kBoxError, SelectText(kOpenError));
     return nullptr;
   }
   return std::make_unique<IniSettingsStore>(path);
@@ -95,6 +102,6 @@ void SaveSettings() {
       {kMainSettings, kKeyDebug, BoolValue(MainForm->MenuItemDebug->isChecked())},
   });
   if (!saved) {
-    MessageBoxFmt(kBoxError, SelectText(kWriteError), SettingsFilePath().c_str());
+    ShowWindowBox(kBoxError, FormatText(SelectText(kWriteError), SettingsFilePath().c_str()));
   }
 }

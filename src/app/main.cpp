@@ -8,19 +8,9 @@
 #include "app/MainWindowRun.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
-#include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 
 namespace {
-
-// The transport is installed for exactly as long as it lives.
-struct InstalledTransport {
-  HidapiTransport transport;
-  InstalledTransport() { SetHidTransport(&transport); }
-  ~InstalledTransport() { SetHidTransport(nullptr); }
-  InstalledTransport(const InstalledTransport&) = delete;
-  InstalledTransport& operator=(const InstalledTransport&) = delete;
-};
 
 int RunProgram() {
   SignalClose signalClose(&CloseOnSignal);
@@ -36,8 +26,8 @@ int RunProgram() {
     qWarning("velt4on-update: %s; not checking for another copy", lock.Problem().c_str());
   }
   FrontRequests frontRequests(lock, &BringMainFormToFront);
-  InstalledTransport transport;
-  return RunMainWindow();
+  HidapiTransport transport;
+  return RunMainWindow(transport);
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ constexpr BilingualText kLogFailed =
 
 int RunList(CliSession& session) {
   LinkResult found = LinkOk;
-  const std::vector<std::string> paths = FindControllerPaths(found);
+  const std::vector<std::string> paths = FindControllerPaths(session.transport, found);
   if (found != LinkOk) {
     session.Error(ResultText(found));
     return session.Finish(ExitForLink(found));
   }
   std::string array;
   for (const std::string& path : paths) {
-    SelectDevicePath(path);
+    session.link.SelectDevicePath(path);
     DeviceInfo info;
     const LinkResult result = session.ReadInfo(info);
     if (session.options.json) {
@@ -64,8 +64,8 @@ int RunList(CliSession& session) {
     session.Say(FormatText("%s (%s)", path.c_str(),
                            SelectText(info.RunsApplication() ? kRunsApplication : kRunsLoader)));
     session.shell.echoLog = true;
-    PrintDeviceInfo(info);
-    LogLine(SelectText(kCodeTypeLine), info.DeviceCode(), info.DeviceType());
+    PrintDeviceInfo(session.shell, info);
+    LogLine(session.shell, SelectText(kCodeTypeLine), info.DeviceCode(), info.DeviceType());
     session.shell.echoLog = false;
   }
   if (paths.empty()) {
@@ -81,12 +81,12 @@ int RunInfo(CliSession& session) {
   }
   DeviceInfo info;
   session.shell.echoLog = true;
-  const LinkResult result = ReadDeviceConfig(info);
+  const LinkResult result = ReadDeviceConfig(session.link, info);
   if (result != LinkOk) {
     session.Error(ResultText(result));
     return session.Finish(ExitForLink(result));
   }
-  LogLine(SelectText(kCodeTypeLine), info.DeviceCode(), info.DeviceType());
+  LogLine(session.shell, SelectText(kCodeTypeLine), info.DeviceCode(), info.DeviceType());
   session.shell.echoLog = false;
   return session.Finish(kExitDone,
                         JsonObject().AddRaw("controller", ControllerJson(session.chosenPath, info)));
@@ -118,15 +118,16 @@ int RunCheck(CliSession& session) {
   // own: nothing of an update is involved.
   session.shell.echoLog = true;
   UpdateState file;
-  if (CheckUpdateFile(session.options.file, file) != UpdateFileCheck::Accepted) {
+  if (CheckUpdateFile(session.options.file, file, session.shell, session.shell) !=
+      UpdateFileCheck::Accepted) {
     return session.Finish(kExitFileRejected, report);  // changed since it was examined; the box said why
   }
   if (file.Header.serialNumber == 0) {
-    LogLine("%s", SelectText(kAnySerialLine));
+    LogLine(session.shell, "%s", SelectText(kAnySerialLine));
   } else {
-    LogLine(SelectText(kFileSerialLine), static_cast<unsigned long>(file.Header.serialNumber));
+    LogLine(session.shell, SelectText(kFileSerialLine), static_cast<unsigned long>(file.Header.serialNumber));
   }
-  LogLine(SelectText(kFileCodeTypeLine), file.Header.deviceCode, file.Header.deviceType);
+  LogLine(session.shell, SelectText(kFileCodeTypeLine), file.Header.deviceCode, file.Header.deviceType);
   session.shell.echoLog = false;
   return session.Finish(kExitDone, report);
 }
@@ -136,11 +137,11 @@ int RunResetCommand(CliSession& session) {
   if (chosen != kExitDone) {
     return session.Finish(chosen);
   }
-  const ControllerHold hold;
+  const ControllerHold hold(session.link);
   if (const int claimed = session.Claim(); claimed != kExitDone) {
     return session.Finish(claimed);
   }
-  const LinkResult result = RunReset();
+  const LinkResult result = RunReset(session.link, session.shell);
   if (result != LinkOk) {
     return session.Finish(ExitForLink(result));
   }
@@ -150,7 +151,7 @@ int RunResetCommand(CliSession& session) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& arguments, const CliConsole& console) {
+int RunCli(const std::vector<std::string>& arguments, const CliConsole& console, HidTransport& transport) {
   CliOptions options;
   std::string message;
   switch (ParseCliOptions(arguments, options, message)) {
@@ -166,7 +167,7 @@ int RunCli(const std::vector<std::string>& arguments, const CliConsole& console)
     case CliParse::Run:
       break;
   }
-  CliSession session(options, console);
+  CliSession session(options, console, transport);
   if (!options.logPath.empty() && !session.shell.OpenLog(options.logPath)) {
     session.Error(FormatText(SelectText(kLogFailed), options.logPath.c_str()));
     return session.Finish(kExitUsage);

@@ -2,16 +2,8 @@
 
 #include <algorithm>
 
-#include "link/CommandExchange.h"
-#include "link/DeviceMonitor.h"
-
-namespace {
-constexpr std::uint32_t kPollIntervalMs = 200;
-}
-
-CliEventLoop::CliEventLoop(const CliConsole& console, TerminalShell& shell)
-    : console_(console), shell_(shell), lastPoll_(console.tickCount()) {
-  shell_.afterProgressStep = [this] { ProcessEvents(); };
+CliEventLoop::CliEventLoop(const CliConsole& console, TerminalShell& shell) : console_(console) {
+  shell.afterProgressStep = [this] { ProcessEvents(); };
 }
 
 LinkHooks CliEventLoop::Hooks() {
@@ -28,9 +20,8 @@ void CliEventLoop::ProcessEvents() {
 
 void CliEventLoop::WaitForEvents(std::uint32_t maxMilliseconds) {
   std::uint32_t wait = maxMilliseconds;
-  if (shell_.PollTimerEnabled()) {
-    const std::uint32_t sinceLast = console_.tickCount() - lastPoll_;
-    wait = std::min(wait, sinceLast >= kPollIntervalMs ? 0 : kPollIntervalMs - sinceLast);
+  if (monitor != nullptr && monitor->PollTimerEnabled()) {
+    wait = std::min(wait, monitor->NextTickIn());
   }
   if (wait > 0) {
     console_.sleep(wait);
@@ -39,20 +30,11 @@ void CliEventLoop::WaitForEvents(std::uint32_t maxMilliseconds) {
 }
 
 void CliEventLoop::FireDuePoll() {
-  // Like a window timer, the poll does not run again inside itself, nor while a transaction is on the wire
-  // (the link processes events once after a failed receive).
-  if (!shell_.PollTimerEnabled() || firing_ || Link().LinkBusy) {
+  if (monitor == nullptr || !monitor->TickDue()) {
     return;
   }
-  const std::uint32_t now = console_.tickCount();
-  if (now - lastPoll_ < kPollIntervalMs) {
-    return;
-  }
-  lastPoll_ = now;
-  firing_ = true;
   if (beforePoll) {
     beforePoll();
   }
-  TimerQORNOVRATOUCHTestTimer();
-  firing_ = false;
+  monitor->RunDueTick();
 }

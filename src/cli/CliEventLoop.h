@@ -5,11 +5,12 @@
 
 #include "cli/CliConsole.h"
 #include "cli/TerminalShell.h"
+#include "link/DeviceMonitor.h"
 #include "link/LinkHooks.h"
 
-// The command line's event loop: the device poll timer of the window (every 200 ms while the shell has it
-// on), driven by the procedures' waits and the gauge's steps, so that the monitor sees the controller leave
-// and return as it does there.
+// The command line's event loop: it sleeps by the console's clock and runs the monitor's poll timer as it
+// comes due, driven by the procedures' waits and the gauge's steps, so that the monitor sees the controller
+// leave and return as it does in the window.
 class CliEventLoop {
  public:
   CliEventLoop(const CliConsole& console, TerminalShell& shell);
@@ -19,6 +20,8 @@ class CliEventLoop {
   // The link's hooks over this loop and the console's clock.
   LinkHooks Hooks();
 
+  // The monitor whose timer the loop runs; none: no timer.
+  DeviceMonitor* monitor = nullptr;
   // Runs before each poll: the command may point the link at its controller again.
   std::function<void()> beforePoll;
 
@@ -29,7 +32,4 @@ class CliEventLoop {
   void FireDuePoll();
 
   const CliConsole& console_;
-  TerminalShell& shell_;
-  std::uint32_t lastPoll_ = 0;
-  bool firing_ = false;
 };

@@ -4,9 +4,7 @@
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
-#include "link/CommandExchange.h"
 #include "link/DeviceHandle.h"
-#include "link/LinkHooks.h"
 #include "update/UpdateShell.h"
 
 namespace {
@@ -17,6 +15,8 @@ constexpr BilingualText kSeveralControllers =
               "Several controllers are attached; choose one with --serial");
 constexpr BilingualText kNoSuchSerial =
     BILINGUAL("Контроллер с серийным номером %lu не найден", "No controller with serial number %lu");
+
+}  // namespace
 
 const char* ExitName(int code) {
   switch (code) {
@@ -47,8 +47,6 @@ const char* ExitName(int code) {
   }
 }
 
-}  // namespace
-
 int ExitForLink(LinkResult result) {
   switch (result) {
     case LinkDisconnected:
@@ -66,20 +64,17 @@ std::string NoControllerText() {
   return SelectText(kNoController);
 }
 
-CliSession::CliSession(const CliOptions& givenOptions, const CliConsole& givenConsole)
-    : options(givenOptions), console(givenConsole), shell(givenConsole), loop(givenConsole, shell) {
+CliSession::CliSession(const CliOptions& givenOptions, const CliConsole& givenConsole,
+                       HidTransport& givenTransport)
+    : options(givenOptions),
+      console(givenConsole),
+      transport(givenTransport),
+      shell(givenConsole),
+      loop(givenConsole, shell),
+      link(givenTransport, loop.Hooks(), &shell),
+      monitor(link) {
   shell.quiet = givenOptions.json;
-  SetLinkShell(&shell);
-  SetUpdateShell(&shell);
-  SetLinkHooks(loop.Hooks());
-}
-
-CliSession::~CliSession() {
-  SelectDevicePath("");
-  CloseDevice();
-  SetLinkHooks({});
-  SetUpdateShell(nullptr);
-  SetLinkShell(nullptr);
+  loop.monitor = &monitor;
 }
 
 void CliSession::Error(const std::string& text) {
@@ -109,7 +104,7 @@ int CliSession::Refuse(int code, Refusal refusal, const std::string& text, JsonO
 }
 
 int CliSession::Claim() {
-  const LinkResult claimed = ClaimController();
+  const LinkResult claimed = link.ClaimController();
   if (claimed == LinkInUse) {
     Error(ResultText(claimed));
     return kExitControllerInUse;
@@ -118,13 +113,12 @@ int CliSession::Claim() {
 }
 
 LinkResult CliSession::ReadInfo(DeviceInfo& info) {
-  int received = 0;
-  return ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received);
+  return link.ReadInfo(info);
 }
 
 int CliSession::ChooseController() {
   LinkResult found = LinkOk;
-  const std::vector<std::string> paths = FindControllerPaths(found);
+  const std::vector<std::string> paths = FindControllerPaths(transport, found);
   if (found != LinkOk) {
     Error(ResultText(found));
     return ExitForLink(found);
@@ -136,13 +130,13 @@ int CliSession::ChooseController() {
     }
     if (paths.size() > 1) {
       for (const std::string& path : paths) {
-        SelectDevicePath(path);
+        link.SelectDevicePath(path);
         DeviceInfo info;
         if (ReadInfo(info) == LinkOk) {
           console.err(FormatText("%s: %lu\n", path.c_str(), static_cast<unsigned long>(info.SerialNumber())));
         }
       }
-      SelectDevicePath("");
+      link.SelectDevicePath("");
       Error(SelectText(kSeveralControllers));
       return kExitSeveralControllers;
     }
@@ -155,7 +149,7 @@ int CliSession::ChooseController() {
     Error(FormatText(SelectText(kNoSuchSerial), static_cast<unsigned long>(*options.serial)));
     return kExitNoController;
   }
-  SelectDevicePath(path);
+  link.SelectDevicePath(path);
   chosenPath = path;
   return kExitDone;
 }
@@ -164,10 +158,10 @@ int CliSession::ChooseController() {
 // once, without the retry and the poll hold-off of a command.
 std::string CliSession::FindSerial(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    SelectDevicePath(path);
+    link.SelectDevicePath(path);
     DeviceInfo info;
     int received = 0;
-    if (ReadTransfer(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk &&
+    if (link.ReadTransfer(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk &&
         info.SerialNumber() == *options.serial) {
       return path;
     }
@@ -180,7 +174,7 @@ void CliSession::FollowChosenController() {
     return;
   }
   LinkResult found = LinkOk;
-  const std::vector<std::string> paths = FindControllerPaths(found);
+  const std::vector<std::string> paths = FindControllerPaths(transport, found);
   for (const std::string& path : paths) {
     if (path == chosenPath) {
       return;
@@ -190,5 +184,5 @@ void CliSession::FollowChosenController() {
   if (!path.empty()) {
     chosenPath = path;
   }
-  SelectDevicePath(chosenPath);
+  link.SelectDevicePath(chosenPath);
 }

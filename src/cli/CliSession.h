@@ -8,24 +8,33 @@
 #include "cli/CliOptions.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalShell.h"
+#include "cli/TransferSignals.h"
 #include "cli/UpdateRefusal.h"
+#include "link/ControllerLink.h"
 #include "link/DeviceInfo.h"
+#include "link/DeviceMonitor.h"
+#include "link/HidTransport.h"
 #include "link/LinkResult.h"
 
-// One command's run: the terminal shell and the event loop installed for the procedures, undone at the end;
-// the choice of the controller; and the end of the command with its report and exit code.
+// One command's run: the terminal shell, the event loop, the link to the controller and its monitor; the
+// choice of the controller; and the end of the command with its report and exit code.
 class CliSession {
  public:
-  CliSession(const CliOptions& givenOptions, const CliConsole& givenConsole);
-  ~CliSession();
+  CliSession(const CliOptions& givenOptions, const CliConsole& givenConsole, HidTransport& givenTransport);
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;
 
   const CliOptions& options;
   const CliConsole& console;
+  HidTransport& transport;
   TerminalShell shell;
   CliEventLoop loop;
+  ControllerLink link;
+  DeviceMonitor monitor;
   std::string chosenPath;  // where the chosen controller was found
+  // Requests to end the program, when a command updating several controllers has taken them; none: the
+  // update takes them itself.
+  TransferSignals* endRequests = nullptr;
 
   // An error line on standard error; it is also the report's "error".
   void Error(const std::string& text);
@@ -56,6 +65,9 @@ class CliSession {
  private:
   std::string FindSerial(const std::vector<std::string>& paths);
 };
+
+// The word for an exit code in reports ("done", "transfer-failed", …).
+const char* ExitName(int code);
 
 // A link failure as the exit code that tells a script what to do about it.
 int ExitForLink(LinkResult result);

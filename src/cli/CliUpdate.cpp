@@ -1,5 +1,7 @@
 #include "cli/CliUpdate.h"
 
+#include <optional>
+
 #include "cli/CliSession.h"
 #include "cli/ControllerRecord.h"
 #include "cli/ExitCodes.h"
@@ -8,9 +10,8 @@
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
-#include "link/DeviceHandle.h"
+#include "link/ControllerLink.h"
 #include "link/DeviceMonitor.h"
-#include "link/LinkHooks.h"
 #include "update/UpdateFile.h"
 #include "update/UpdateProcedure.h"
 
@@ -30,9 +31,10 @@ constexpr std::uint32_t kConfirmPollMs = 250;
 // Waits for the controller to run its application with `version`: true once a read shows it.
 bool AwaitNewFirmware(CliSession& session, std::uint16_t version) {
   const std::uint32_t limit = session.options.timeoutSeconds * 1000u;
-  const std::uint32_t start = HostTickCount();
-  while (HostTickCount() - start < limit) {
-    PumpDelay(kConfirmPollMs);
+  const LinkHost& host = session.link.Host();
+  const std::uint32_t start = host.TickCount();
+  while (host.TickCount() - start < limit) {
+    host.PumpDelay(kConfirmPollMs);
     DeviceInfo info;
     const LinkResult result = session.ReadInfo(info);
     if (result == LinkOk && info.RunsApplication() && info.ApplicationVersion() == version) {
@@ -46,10 +48,10 @@ bool AwaitNewFirmware(CliSession& session, std::uint16_t version) {
 }
 
 // Which options answer the version question the update asks, once it has read the controller and the file.
-TerminalShell::QuestionOptions VersionQuestionOptions(const CliOptions& options) {
-  const UpdateState& update = Update();
-  const bool same = VersionRefusal(update.Header.applicationVersion,
-                                   update.UpdateDeviceInfo.ApplicationVersion()) == Refusal::SameVersion;
+// The controller's version is the one the monitor read just before the update read it again.
+TerminalShell::QuestionOptions VersionQuestionOptions(const CliOptions& options, std::uint16_t fileVersion,
+                                                      std::uint16_t controllerVersion) {
+  const bool same = VersionRefusal(fileVersion, controllerVersion) == Refusal::SameVersion;
   TerminalShell::QuestionOptions answer;
   answer.allowedBy = same ? "--allow-reinstall" : "--allow-older";
   if (options.yes) {
@@ -81,8 +83,13 @@ int RunUpdateCommand(CliSession& session) {
   if (chosen != kExitDone) {
     return session.Finish(chosen, report);
   }
+  return UpdateChosenController(session, file, report);
+}
+
+int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, JsonObject report) {
+  const CliOptions& options = session.options;
   // From here to the confirmation no other program of ours talks to the controller.
-  const ControllerHold hold;
+  const ControllerHold hold(session.link);
   if (const int claimed = session.Claim(); claimed != kExitDone) {
     return session.Finish(claimed, report);
   }
@@ -90,34 +97,41 @@ int RunUpdateCommand(CliSession& session) {
   // waits, which is how a controller restarting into its loader is seen to return.
   // Only while the monitor misses it: looking costs an enumeration and drops the handle.
   session.loop.beforePoll = [&session] {
-    if (!DeviceConnected()) {
+    if (!session.monitor.DeviceConnected()) {
       session.FollowChosenController();
     }
   };
-  session.shell.SetPollTimerEnabled(true);
-  if (PollDevice() == LinkOk) {
-    const std::uint32_t controllerSerial = Monitor().MonitorInfo.SerialNumber();
+  session.monitor.SetPollTimerEnabled(true);
+  if (session.monitor.PollDevice() == LinkOk) {
+    const std::uint32_t controllerSerial = session.monitor.State().MonitorInfo.SerialNumber();
     if (!SerialFits(file.header->serialNumber, controllerSerial)) {
       return session.Refuse(kExitFileRejected, Refusal::Serial,
                             SerialRefusalText(file.fullPath, file.header->serialNumber, controllerSerial),
                             report);
     }
   }
-  session.shell.chosenFile = options.file;
-  session.shell.questionOptions = [&options] { return VersionQuestionOptions(options); };
+  const std::uint16_t fileVersion = file.header->applicationVersion;
+  const DeviceMonitor& monitor = session.monitor;
+  session.shell.questionOptions = [&options, &monitor, fileVersion] {
+    return VersionQuestionOptions(options, fileVersion, monitor.State().MonitorInfo.ApplicationVersion());
+  };
 
   // A request to end the program while blocks are being written waits for the transfer's end.
   const std::string notice =
       (session.console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
-  TransferSignals endRequests(notice);
+  std::optional<TransferSignals> ownSignals;
+  if (session.endRequests == nullptr) {
+    ownSignals.emplace(notice);
+  }
+  TransferSignals& endRequests = session.endRequests != nullptr ? *session.endRequests : *ownSignals;
   session.shell.onProgressStart = [&endRequests] { endRequests.Arm(); };
-  const UpdateOutcome outcome = RunUpdate();
+  const UpdateResult update = RunUpdate(session.link, session.monitor, options.file, session.shell);
+  const UpdateOutcome outcome = update.outcome;
   session.shell.onProgressStart = nullptr;
-  const bool endRequested = endRequests.Disarm();
+  const bool endRequested = ownSignals ? ownSignals->Disarm() : session.endRequests->Requested();
   session.shell.ProgressHide();
-  const UpdateState& update = Update();
-  const std::uint16_t version = update.Header.applicationVersion;
-  const std::uint16_t controllerVersion = update.UpdateDeviceInfo.ApplicationVersion();
+  const std::uint16_t version = update.header.applicationVersion;
+  const std::uint16_t controllerVersion = update.device.ApplicationVersion();
   const std::string written = FormatText(SelectText(kWritten), VersionText(version).c_str());
   switch (outcome) {
     case UpdateOutcome::Done:
@@ -129,7 +143,7 @@ int RunUpdateCommand(CliSession& session) {
       return session.Finish(kExitFileRejected,
                             report.Add("reason", RefusalCode(RejectedFileReason(options.file))));
     case UpdateOutcome::NotForDevice: {
-      const bool code = update.Header.deviceCode != update.UpdateDeviceInfo.DeviceCode();
+      const bool code = update.header.deviceCode != update.device.DeviceCode();
       return session.Finish(
           kExitNotForController,
           report.Add("reason", RefusalCode(code ? Refusal::DeviceCode : Refusal::DeviceType)));

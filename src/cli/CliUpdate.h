@@ -1,8 +1,15 @@
 #pragma once
 
+#include "cli/JsonText.h"
+#include "cli/UpdateRefusal.h"
+
 class CliSession;
 
 // velt4on-cli update: the file examined on its own, the controller chosen and its serial number compared,
 // the window's update procedure run with the terminal's shell, and then the wait for the controller to come
 // back running the file's version. Returns the exit code.
 int RunUpdateCommand(CliSession& session);
+
+// The part of the update after the file passed its examination and the session's link points at the
+// controller: `report` holds what the command reports so far.
+int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, JsonObject report);

@@ -24,17 +24,6 @@ constexpr BilingualText kAwaitingLoader = BILINGUAL("ожидание перез
 constexpr BilingualText kAwaitingReturn =
     BILINGUAL("ожидание возвращения контроллера…", "waiting for the controller to come back…");
 
-// The command line keeps no settings: reads give the defaults, writes are taken and dropped.
-class NoSettings final : public SettingsStore {
- public:
-  std::string ReadString(const char*, const char*, const std::string& fallback) override { return fallback; }
-  int ReadInteger(const char*, const char*, int fallback) override { return fallback; }
-  bool ReadBool(const char*, const char*, bool fallback) override { return fallback; }
-  bool WriteString(const char*, const char*, const std::string&) override { return true; }
-  bool WriteInteger(const char*, const char*, int) override { return true; }
-  bool WriteBool(const char*, const char*, bool) override { return true; }
-};
-
 bool MeansYes(std::string answer) {
   while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) {
     answer.pop_back();
@@ -181,14 +170,10 @@ int TerminalShell::MessageBox(int kind, const std::string& text) {
   return kBoxAnswerOk;
 }
 
-DialogOutcome TerminalShell::ExecuteOpenDialog(const OpenDialogRequest&, std::string& path) {
-  if (chosenFile.empty()) {
-    return DialogOutcome::Cancelled;
-  }
-  path = chosenFile;
-  return DialogOutcome::Chosen;
+DialogOutcome TerminalShell::ExecuteOpenDialog(const OpenDialogRequest&, std::string&) {
+  return DialogOutcome::Cancelled;
 }
 
 std::unique_ptr<SettingsStore> TerminalShell::OpenSettings() {
-  return std::make_unique<NoSettings>();
+  return nullptr;
 }

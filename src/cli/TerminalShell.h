@@ -31,7 +31,6 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   };
 
   // What the procedures do not ask a user on the command line.
-  std::string chosenFile;                            // the open-file dialog's answer
   std::function<QuestionOptions()> questionOptions;  // unset: every question is asked
   bool quiet = false;                                // nothing but the report on standard output (JSON mode)
   bool echoLog = false;  // the log pane's lines also go to standard output (unless quiet)
@@ -46,7 +45,6 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   // What happened, for the command's result.
   const std::string& LastError() const { return lastError_; }
   const std::string& Notice() const { return notice_; }
-  bool PollTimerEnabled() const { return pollTimerEnabled_; }
 
   // LinkShell. The exchange log is on exactly when its file is open.
   void LogLine(const std::string& line) override;
@@ -54,14 +52,14 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   bool ExchangeLogEnabled() override { return LogOpen(); }
   void SetStatusText(const std::string&) override {}
   void UpdateButtons(bool) override {}
-  void SetPollTimerEnabled(bool enabled) override { pollTimerEnabled_ = enabled; }
+  void SetPollTimerEnabled(bool) override {}
   // The bar appears with the first step, so that a wait before the first block leaves no empty bar behind.
   void ProgressStart(int total, const std::string& statusText) override;
   // Like the window's gauge, it stops counting once the total is reached.
   void ProgressStep(int amount) override;
   // Ends the bar's line, leaving the bar as it last was.
   void ProgressHide() override;
-  // UpdateShell.
+  // UpdateShell. The command line takes its file as an argument: no dialog, no settings.
   int MessageBox(int kind, const std::string& text) override;
   DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
   std::unique_ptr<SettingsStore> OpenSettings() override;
@@ -80,7 +78,6 @@ class TerminalShell final : public LinkShell, public UpdateShell {
   std::unique_ptr<std::ofstream> log_;
   std::string lastError_;
   std::string notice_;
-  bool pollTimerEnabled_ = false;
   // Progress.
   bool progressStarted_ = false;
   bool progressShown_ = false;  // the bar's line is open on the terminal

@@ -17,6 +17,8 @@ class TransferSignals {
   void Arm();
   // Back to the usual handling; true when a request came while armed.
   bool Disarm();
+  // Whether a request has come since it was armed (it stays armed).
+  bool Requested() const;
 
  private:
   std::string notice_;

@@ -64,3 +64,7 @@ bool TransferSignals::Disarm() {
   heldNotice = nullptr;
   return requested != 0;
 }
+
+bool TransferSignals::Requested() const {
+  return armed_ && requested != 0;
+}

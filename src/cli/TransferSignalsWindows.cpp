@@ -51,3 +51,7 @@ bool TransferSignals::Disarm() {
   armed_ = false;
   return InterlockedCompareExchange(&requested, 0, 0) != 0;
 }
+
+bool TransferSignals::Requested() const {
+  return armed_ && InterlockedCompareExchange(&requested, 0, 0) != 0;
+}

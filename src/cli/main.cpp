@@ -8,14 +8,10 @@
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
 #include "lang/Language.h"
-#include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 
 int main(int argc, char** argv) {
   SetLanguageIndex(ChooseCliLanguage(-1, [](const char* name) -> const char* { return std::getenv(name); }));
   HidapiTransport transport;
-  SetHidTransport(&transport);
-  const int code = RunCli(std::vector<std::string>(argv + 1, argv + argc), SystemConsole());
-  SetHidTransport(nullptr);
-  return code;
+  return RunCli(std::vector<std::string>(argv + 1, argv + argc), SystemConsole(), transport);
 }

@@ -4,29 +4,25 @@
 #include <cstring>
 
 #include "lang/TextFormat.h"
-#include "link/DeviceHandle.h"
-#include "link/LinkHooks.h"
-#include "link/LinkShell.h"
+#include "link/ControllerLink.h"
 
 namespace {
-
-LinkState state;
-
 constexpr std::uint8_t kImageWriteByte = CommandWriteImage | kWriteFlag;
+}  // namespace
 
 // The reply wait: asks again at once while the controller has nothing to say, up to the time-out.
-LinkResult AwaitReply(CommandPacket& packet) {
+LinkResult ControllerLink::AwaitReply(CommandPacket& packet) {
   packet.fill(0);
-  const std::uint32_t start = HostTickCount();
+  const std::uint32_t start = host_.TickCount();
   for (;;) {
     packet[kPacketReportId] = kReportId;
     const LinkResult received = ReceiveReport(packet);
     if (received != LinkOk) {
-      HostProcessEvents(/*deferUserInput=*/true);
+      host_.ProcessEvents(/*deferUserInput=*/true);
       return received;
     }
     if (packet[kPacketCommand] == 0) {
-      if (HostTickCount() - start >= kReplyTimeoutMs) {
+      if (host_.TickCount() - start >= kReplyTimeoutMs) {
         return LinkTimeout;
       }
       continue;
@@ -39,25 +35,11 @@ LinkResult AwaitReply(CommandPacket& packet) {
   }
 }
 
-}  // namespace
-
-LinkState& Link() {
-  return state;
-}
-
-void ResetLinkState() {
-  state = LinkState{};
-}
-
-bool WaitLinkIdle() {
-  return !state.LinkBusy;
-}
-
-LinkResult Transact(CommandPacket& packet) {
-  if (!WaitLinkIdle()) {
+LinkResult ControllerLink::Transact(CommandPacket& packet) {
+  if (LinkBusy) {
     return LinkExchangeFailed;
   }
-  state.LinkBusy = true;
+  LinkBusy = true;
   SealPacket(packet);
   const bool imageWrite = packet[kPacketCommand] == kImageWriteByte;
   LogPacket(">", packet);
@@ -76,13 +58,13 @@ LinkResult Transact(CommandPacket& packet) {
     }
   }
   ReleaseDeviceClaim();
-  state.LinkBusy = false;
+  LinkBusy = false;
 
   // An image write that failed after its request went out gives a controller that is restarting a moment
   // before the next attempt; the failure itself stands: only an acknowledged block counts as written.
   if (imageWrite && requestLeft && result != LinkOk) {
-    PumpDelay(kImageWriteRecoveryMs);
-    LinkShell& shell = CurrentLinkShell();
+    host_.PumpDelay(kImageWriteRecoveryMs);
+    LinkShell& shell = Shell();
     if (shell.ExchangeLogEnabled()) {
       shell.LogLine("Correct error");
     }
@@ -106,8 +88,8 @@ bool ReplyStatus(const CommandPacket& packet, LinkResult& result) {
   }
 }
 
-LinkResult ReadTransfer(std::uint8_t command, int offset, std::uint8_t* destination, std::size_t size,
-                        int* length) {
+LinkResult ControllerLink::ReadTransfer(std::uint8_t command, int offset, std::uint8_t* destination,
+                                        std::size_t size, int* length) {
   std::fill_n(destination, size, std::uint8_t{0});
   CommandPacket packet{};
   packet[kPacketCommand] = command;
@@ -131,7 +113,8 @@ LinkResult ReadTransfer(std::uint8_t command, int offset, std::uint8_t* destinat
   return LinkOk;
 }
 
-LinkResult WriteTransfer(std::uint8_t command, int offset, const std::uint8_t* data, std::size_t length) {
+LinkResult ControllerLink::WriteTransfer(std::uint8_t command, int offset, const std::uint8_t* data,
+                                         std::size_t length) {
   if (length > kPacketDataSize) {
     return LinkParamError;
   }
@@ -153,17 +136,12 @@ LinkResult WriteTransfer(std::uint8_t command, int offset, const std::uint8_t* d
   return ReplyStatus(packet, status) ? status : LinkExchangeFailed;
 }
 
-namespace {
-void BeginCommand() {
-  if (state.PollHoldOff == 0) {
-    WaitLinkIdle();
-  }
-  state.PollHoldOff = kPollHoldOffTicks;
+void ControllerLink::BeginCommand() {
+  PollHoldOff = kPollHoldOffTicks;
 }
-}  // namespace
 
-LinkResult ReadCommand(std::uint8_t command, int offset, std::uint8_t* destination, std::size_t size,
-                       int* length) {
+LinkResult ControllerLink::ReadCommand(std::uint8_t command, int offset, std::uint8_t* destination,
+                                       std::size_t size, int* length) {
   BeginCommand();
   LinkResult result = ReadTransfer(command, offset, destination, size, length);
   if (result != LinkOk) {
@@ -172,17 +150,24 @@ LinkResult ReadCommand(std::uint8_t command, int offset, std::uint8_t* destinati
   return result;
 }
 
-LinkResult WriteCommand(std::uint8_t command, int offset, const std::uint8_t* data, std::size_t length) {
+LinkResult ControllerLink::WriteCommand(std::uint8_t command, int offset, const std::uint8_t* data,
+                                        std::size_t length) {
   BeginCommand();
   return WriteTransfer(command, offset, data, length);
+}
+
+LinkResult ControllerLink::ReadInfo(DeviceInfo& info) {
+  int received = 0;
+  return ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received);
 }
 
 bool IsLinkFault(LinkResult result) {
   return result == LinkExchangeFailed || result == LinkTimeout;
 }
 
-LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data, std::size_t size,
-                       std::size_t blockSize, BlockRun* run) {
+LinkResult ControllerLink::WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data,
+                                       std::size_t size, std::size_t blockSize, const ProgressSink& progress,
+                                       BlockRun* run) {
   if (run != nullptr) {
     *run = BlockRun{};
   }
@@ -210,26 +195,28 @@ LinkResult WriteBlocks(std::uint8_t command, int start, const std::uint8_t* data
       }
       return result;
     }
-    CurrentLinkShell().ProgressStep(static_cast<int>(n));
+    if (progress) {
+      progress(static_cast<int>(n));
+    }
     done += n;
     rest -= n;
   } while (rest > 0);
   return LinkOk;
 }
 
-void LogPacket(const char* label, const CommandPacket& packet) {
+void ControllerLink::LogPacket(const char* label, const CommandPacket& packet) {
   const std::uint8_t command = packet[kPacketCommand];
-  LinkShell& shell = CurrentLinkShell();
+  LinkShell& shell = Shell();
   if (command == CommandReadInfo || command == (CommandReadInfo | kWriteFlag) ||
       !shell.ExchangeLogEnabled()) {
     return;
   }
-  const std::uint32_t now = HostTickCount();
-  if (state.LogTimeBase == 0) {
-    state.LogTimeBase = now != 0 ? now : 1;
+  const std::uint32_t now = host_.TickCount();
+  if (LogTimeBase == 0) {
+    LogTimeBase = now != 0 ? now : 1;
   }
   // Tick 0 is kept as 1 (0 means unset): its own line would otherwise show the counter's full range.
-  const std::uint32_t elapsed = now == 0 && state.LogTimeBase == 1 ? 0 : now - state.LogTimeBase;
+  const std::uint32_t elapsed = now == 0 && LogTimeBase == 1 ? 0 : now - LogTimeBase;
   const unsigned length = packet[kPacketLength];
   std::string line = FormatText("%6u.%03u %s CMD:%02X OFFSET:%04u LEN:%02u", elapsed / 1000, elapsed % 1000,
                                 label, command, static_cast<unsigned>(PacketOffset(packet)), length);

@@ -3,22 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "link/LinkHooks.h"
+#include "link/ControllerLink.h"
 
 namespace {
-
-struct DeviceHandleState {
-  HidTransport* transport = nullptr;
-  bool bound = false;
-  HidHandle handle = nullptr;
-  std::string selectedPath;   // empty: the first controller found
-  bool claimed = false;       // the handle's claim is taken (or the transport offers none)
-  int holds = 0;              // ControllerHolds alive
-  bool holdClaimed = false;   // the present hold has had the claim: it waits longer to take it again
-  bool claimRefused = false;  // the last claim found another program holding the controller
-};
-
-DeviceHandleState state;
 
 // Another program of ours holds a controller for a single exchange most of the time: a moment's wait lets
 // it finish. A hold that has had the claim waits longer to take it again (after the controller came back
@@ -27,11 +14,20 @@ constexpr std::uint32_t kClaimWaitMs = 50;
 constexpr std::uint32_t kHoldClaimWaitMs = 3000;
 constexpr auto kClaimRetryInterval = std::chrono::milliseconds(2);
 
+}  // namespace
+
+ControllerLink::ControllerLink(HidTransport& transport, LinkHooks hooks, LinkShell* shell, std::string path)
+    : transport_(transport), host_(std::move(hooks)), shell_(shell), selectedPath_(std::move(path)) {}
+
+ControllerLink::~ControllerLink() {
+  CloseDevice();
+}
+
 // Reads one device string and narrows it; false when the device cannot report it.
-bool ReadNarrowString(bool (HidTransport::*read)(HidHandle, std::u16string&), HidHandle handle,
-                      std::string& text) {
+bool ControllerLink::ReadNarrowString(bool (HidTransport::*read)(HidHandle, std::u16string&),
+                                      HidHandle handle, std::string& text) {
   std::u16string wide;
-  if (!(state.transport->*read)(handle, wide)) {
+  if (!(transport_.*read)(handle, wide)) {
     return false;
   }
   // Keep to the 256-unit buffer, terminator included.
@@ -42,28 +38,13 @@ bool ReadNarrowString(bool (HidTransport::*read)(HidHandle, std::u16string&), Hi
   return true;
 }
 
-}  // namespace
-
-void SetHidTransport(HidTransport* transport) {
-  CloseDevice();
-  state.transport = transport;
-  state.bound = false;
-}
-
-HidTransport* CurrentHidTransport() {
-  return state.transport;
-}
-
-LinkResult BindHidLibrary() {
-  if (state.bound) {
+LinkResult ControllerLink::BindHidLibrary() {
+  if (bound_) {
     return LinkOk;
   }
-  if (state.transport == nullptr) {
-    return LinkNoLibrary;
-  }
-  const LinkResult result = state.transport->Init();
+  const LinkResult result = transport_.Init();
   if (result == LinkOk) {
-    state.bound = true;
+    bound_ = true;
   }
   return result;
 }
@@ -80,53 +61,53 @@ std::string NarrowDeviceString(std::u16string_view text) {
   return narrow;
 }
 
-LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
-                         const char* product) {
+LinkResult ControllerLink::FindHidDevice(std::uint16_t vendorId, const char* manufacturer,
+                                         std::uint16_t productId, const char* product) {
   LinkResult result = LinkDisconnected;
   // An interface with the right ids that this user may not open could be the controller: when nothing else
   // matches, that is what the user has to hear, rather than that no controller is there.
   bool denied = false;
-  for (const HidInterfaceEntry& entry : state.transport->Enumerate(vendorId, productId)) {
+  for (const HidInterfaceEntry& entry : transport_.Enumerate(vendorId, productId)) {
     if (entry.vendorId != vendorId || entry.productId != productId ||
-        (!state.selectedPath.empty() && entry.path != state.selectedPath)) {
+        (!selectedPath_.empty() && entry.path != selectedPath_)) {
       continue;
     }
-    HidHandle handle = state.transport->Open(entry.path);
+    HidHandle handle = transport_.Open(entry.path);
     if (handle == nullptr) {
-      denied = denied || state.transport->OpenDenied(entry.path);
+      denied = denied || transport_.OpenDenied(entry.path);
       continue;
     }
     result = LinkDisconnected;
     if (manufacturer == nullptr || product == nullptr) {
-      state.handle = handle;
+      handle_ = handle;
       return LinkOk;
     }
     std::string text;
     if (!ReadNarrowString(&HidTransport::GetManufacturerString, handle, text)) {
       result = LinkExchangeFailed;
-      state.transport->Close(handle);
+      transport_.Close(handle);
       continue;
     }
     if (text != manufacturer) {
-      state.transport->Close(handle);
+      transport_.Close(handle);
       continue;
     }
     if (!ReadNarrowString(&HidTransport::GetProductString, handle, text)) {
       result = LinkExchangeFailed;
-      state.transport->Close(handle);
+      transport_.Close(handle);
       continue;
     }
     if (text == product) {
-      state.handle = handle;
+      handle_ = handle;
       return LinkOk;
     }
-    state.transport->Close(handle);
+    transport_.Close(handle);
   }
   return denied ? LinkNoPermission : result;
 }
 
-LinkResult OpenDevice() {
-  if (state.handle != nullptr) {
+LinkResult ControllerLink::OpenDevice() {
+  if (handle_ != nullptr) {
     return LinkOk;
   }
   const LinkResult bound = BindHidLibrary();
@@ -136,36 +117,29 @@ LinkResult OpenDevice() {
   return FindHidDevice(ControllerVendorId, ControllerManufacturer, ControllerProductId, ControllerProduct);
 }
 
-void SelectDevicePath(const std::string& path) {
-  if (path != state.selectedPath) {
+void ControllerLink::SelectDevicePath(const std::string& path) {
+  if (path != selectedPath_) {
     CloseDevice();
-    state.selectedPath = path;
+    selectedPath_ = path;
   }
 }
 
-const std::string& SelectedDevicePath() {
-  return state.selectedPath;
-}
-
-std::vector<std::string> FindControllerPaths(LinkResult& result) {
+std::vector<std::string> FindControllerPaths(HidTransport& transport, LinkResult& result) {
   std::vector<std::string> paths;
-  result = BindHidLibrary();
+  result = transport.Init();
   if (result != LinkOk) {
     return paths;
   }
   // Each interface is tried as the only selectable one, so that the same checks decide as for a transaction.
-  const std::string selected = state.selectedPath;
   bool denied = false;
-  for (const HidInterfaceEntry& entry : state.transport->Enumerate(ControllerVendorId, ControllerProductId)) {
-    SelectDevicePath(entry.path);
-    const LinkResult opened = OpenDevice();
+  for (const HidInterfaceEntry& entry : transport.Enumerate(ControllerVendorId, ControllerProductId)) {
+    ControllerLink probe(transport, {}, nullptr, entry.path);
+    const LinkResult opened = probe.OpenDevice();
     if (opened == LinkOk) {
       paths.push_back(entry.path);
     }
     denied = denied || opened == LinkNoPermission;
   }
-  SelectDevicePath(selected);
-  CloseDevice();
   // No controller to be seen, but one that this user may not open: that is what the user has to hear.
   if (paths.empty() && denied) {
     result = LinkNoPermission;
@@ -173,99 +147,84 @@ std::vector<std::string> FindControllerPaths(LinkResult& result) {
   return paths;
 }
 
-void CloseDevice() {
-  if (state.handle != nullptr) {
-    state.transport->Close(state.handle);
-    state.handle = nullptr;
+void ControllerLink::CloseDevice() {
+  if (handle_ != nullptr) {
+    transport_.Close(handle_);
+    handle_ = nullptr;
   }
-  state.claimed = false;
+  claimed_ = false;
 }
 
-LinkResult ClaimDevice() {
-  if (state.claimed) {
+LinkResult ControllerLink::ClaimDevice() {
+  if (claimed_) {
     return LinkOk;
   }
-  if (state.handle == nullptr) {
+  if (handle_ == nullptr) {
     return LinkDisconnected;
   }
   // Waits by the steady clock, not the host's tick: the other program lives in real time.
-  std::uint32_t patience = state.claimRefused ? 0 : kClaimWaitMs;
-  if (state.holds > 0 && state.holdClaimed) {
+  std::uint32_t patience = claimRefused_ ? 0 : kClaimWaitMs;
+  if (holds_ > 0 && holdClaimed_) {
     patience = kHoldClaimWaitMs;
   }
   const std::uint32_t start = SteadyTickCount();
-  DeviceClaim claim = state.transport->Claim(state.handle);
+  DeviceClaim claim = transport_.Claim(handle_);
   while (claim == DeviceClaim::HeldElsewhere && SteadyTickCount() - start < patience) {
     std::this_thread::sleep_for(kClaimRetryInterval);
-    claim = state.transport->Claim(state.handle);
+    claim = transport_.Claim(handle_);
   }
-  state.claimRefused = claim == DeviceClaim::HeldElsewhere;
-  if (state.claimRefused) {
+  claimRefused_ = claim == DeviceClaim::HeldElsewhere;
+  if (claimRefused_) {
     return LinkInUse;
   }
-  state.claimed = true;
-  state.holdClaimed = state.holds > 0;
+  claimed_ = true;
+  holdClaimed_ = holds_ > 0;
   return LinkOk;
 }
 
-void ReleaseDeviceClaim() {
-  if (state.claimed && state.holds == 0) {
-    state.transport->Unclaim(state.handle);
-    state.claimed = false;
+void ControllerLink::ReleaseDeviceClaim() {
+  if (claimed_ && holds_ == 0) {
+    transport_.Unclaim(handle_);
+    claimed_ = false;
   }
 }
 
-LinkResult ClaimController() {
+LinkResult ControllerLink::ClaimController() {
   const LinkResult opened = OpenDevice();
   return opened == LinkOk ? ClaimDevice() : opened;
 }
 
-bool DeviceClaimed() {
-  return state.claimed;
-}
-
-ControllerHold::ControllerHold() {
-  ++state.holds;
+ControllerHold::ControllerHold(ControllerLink& link) : link_(link) {
+  ++link_.holds_;
 }
 
 ControllerHold::~ControllerHold() {
-  if (--state.holds == 0) {
-    state.holdClaimed = false;
-    ReleaseDeviceClaim();
+  if (--link_.holds_ == 0) {
+    link_.holdClaimed_ = false;
+    link_.ReleaseDeviceClaim();
   }
 }
 
-bool DeviceHandleHeld() {
-  return state.handle != nullptr;
-}
-
-LinkResult SendReport(const CommandPacket& packet) {
+LinkResult ControllerLink::SendReport(const CommandPacket& packet) {
   const LinkResult opened = OpenDevice();
   if (opened != LinkOk) {
     return opened;
   }
-  if (!state.transport->SendFeatureReport(state.handle, packet)) {
+  if (!transport_.SendFeatureReport(handle_, packet)) {
     CloseDevice();
     return LinkExchangeFailed;
   }
   return LinkOk;
 }
 
-LinkResult ReceiveReport(CommandPacket& packet) {
+LinkResult ControllerLink::ReceiveReport(CommandPacket& packet) {
   const LinkResult opened = OpenDevice();
   if (opened != LinkOk) {
     return opened;
   }
-  if (!state.transport->GetFeatureReport(state.handle, packet) || packet[kPacketReportId] != kReportId) {
+  if (!transport_.GetFeatureReport(handle_, packet) || packet[kPacketReportId] != kReportId) {
     CloseDevice();
     return LinkExchangeFailed;
   }
   return LinkOk;
-}
-
-void ResetDeviceHandleState() {
-  CloseDevice();
-  state.bound = false;
-  state.selectedPath.clear();
-  state.claimRefused = false;
 }

@@ -10,7 +10,9 @@ std::string DeviceInfo::RawName() const {
   return std::string(begin, end);
 }
 
-std::string DeviceInfo::DisplayName() const { return Cp1251ToUtf8(RawName()); }
+std::string DeviceInfo::DisplayName() const {
+  return Cp1251ToUtf8(RawName());
+}
 
 void DeviceInfo::SetName(std::string_view name) {
   std::fill(bytes.begin() + kDeviceNameOffset, bytes.end(), std::uint8_t{0});

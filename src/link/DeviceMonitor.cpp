@@ -5,14 +5,9 @@
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
-#include "link/CommandExchange.h"
 #include "link/CommandPacket.h"
-#include "link/LinkHooks.h"
-#include "link/LinkShell.h"
 
 namespace {
-
-MonitorState state;
 
 constexpr int kMaxDots = 10;
 
@@ -44,7 +39,7 @@ constexpr BilingualText kNotBack =
     BILINGUAL("Контроллер не вернулся за %u с", "The controller did not come back within %u s");
 
 // What one poll says about a controller the watch waits for.
-void WatchPoll(ReturnWatch& watch, LinkResult result, const DeviceInfo& info) {
+void WatchPoll(LinkShell& shell, ReturnWatch& watch, LinkResult result, const DeviceInfo& info) {
   if (!watch.armed) {
     return;
   }
@@ -57,9 +52,10 @@ void WatchPoll(ReturnWatch& watch, LinkResult result, const DeviceInfo& info) {
     const unsigned running = info.ApplicationVersion();
     const unsigned expected = watch.version;
     if (running == expected) {
-      LogLine(SelectText(kRunningVersion), running / 100, running % 100);
+      LogLine(shell, SelectText(kRunningVersion), running / 100, running % 100);
     } else {
-      LogLine(SelectText(kRunningOtherVersion), running / 100, running % 100, expected / 100, expected % 100);
+      LogLine(shell, SelectText(kRunningOtherVersion), running / 100, running % 100, expected / 100,
+              expected % 100);
     }
     watch.armed = false;
     return;
@@ -67,62 +63,89 @@ void WatchPoll(ReturnWatch& watch, LinkResult result, const DeviceInfo& info) {
   watch.inLoader = true;
   // Back from a restart, and in its loader: it did not start the application.
   if (watch.left) {
-    LogLine("%s", SelectText(kStayedInLoader));
+    LogLine(shell, "%s", SelectText(kStayedInLoader));
     watch.armed = false;
   }
 }
 
-void WatchDeadline(ReturnWatch& watch) {
-  if (!watch.armed || HostTickCount() - watch.since < kReturnWatchMs) {
+void WatchDeadline(LinkShell& shell, std::uint32_t now, ReturnWatch& watch) {
+  if (!watch.armed || now - watch.since < kReturnWatchMs) {
     return;
   }
   if (watch.inLoader) {
-    LogLine("%s", SelectText(kStayedInLoader));
+    LogLine(shell, "%s", SelectText(kStayedInLoader));
   } else {
-    LogLine(SelectText(kNotBack), static_cast<unsigned>(kReturnWatchMs / 1000));
+    LogLine(shell, SelectText(kNotBack), static_cast<unsigned>(kReturnWatchMs / 1000));
   }
   watch.armed = false;
 }
 
 }  // namespace
 
-void ExpectReturn(std::uint16_t version) {
-  state.Return = ReturnWatch{true, version, HostTickCount(), false, false};
+DeviceMonitor::DeviceMonitor(ControllerLink& link) : link_(link), lastTick_(link.Host().TickCount()) {}
+
+void DeviceMonitor::ExpectReturn(std::uint16_t version) {
+  state_.Return = ReturnWatch{true, version, link_.Host().TickCount(), false, false};
 }
 
-MonitorState& Monitor() {
-  return state;
+void DeviceMonitor::SetPollTimerEnabled(bool enabled) {
+  timerEnabled_ = enabled;
+  link_.Shell().SetPollTimerEnabled(enabled);
 }
 
-void ResetMonitorState() {
-  state = MonitorState{};
-}
-
-bool DeviceConnected() {
-  return state.DeviceConnected;
-}
-
-void SetDeviceConnected(bool connected) {
-  state.DeviceConnected = connected;
-}
-
-void TimerQORNOVRATOUCHTestTimer() {
-  WatchDeadline(state.Return);
-  LinkState& link = Link();
-  if (link.PollHoldOff != 0) {
-    --link.PollHoldOff;
+void DeviceMonitor::TimerQORNOVRATOUCHTestTimer() {
+  WatchDeadline(link_.Shell(), link_.Host().TickCount(), state_.Return);
+  if (link_.PollHoldOff != 0) {
+    --link_.PollHoldOff;
     return;
   }
-  CurrentLinkShell().ProgressHide();
+  link_.Shell().ProgressHide();
   PollDevice();
 }
 
-LinkResult PollDevice() {
-  LinkShell& shell = CurrentLinkShell();
-  shell.SetPollTimerEnabled(false);
-  int received = 0;
-  const LinkResult result = ReadCommand(CommandReadInfo, 0, state.MonitorInfo.bytes.data(),
-                                        state.MonitorInfo.bytes.size(), &received);
+bool DeviceMonitor::TickDue() const {
+  return timerEnabled_ && !ticking_ && !link_.LinkBusy &&
+         link_.Host().TickCount() - lastTick_ >= kPollIntervalMs;
+}
+
+void DeviceMonitor::RunDueTick() {
+  if (!timerEnabled_ || ticking_ || link_.LinkBusy) {
+    return;
+  }
+  const std::uint32_t now = link_.Host().TickCount();
+  if (now - lastTick_ < kPollIntervalMs) {
+    return;
+  }
+  lastTick_ = now;
+  ticking_ = true;
+  TimerQORNOVRATOUCHTestTimer();
+  ticking_ = false;
+}
+
+std::uint32_t DeviceMonitor::NextTickIn() const {
+  if (!timerEnabled_) {
+    return kPollIntervalMs;
+  }
+  const std::uint32_t since = link_.Host().TickCount() - lastTick_;
+  return since >= kPollIntervalMs ? 0 : kPollIntervalMs - since;
+}
+
+bool DeviceMonitor::AwaitReturn(int waits, std::uint32_t stepMs) {
+  state_.DeviceConnected = false;
+  for (int wait = 1; wait <= waits; ++wait) {
+    link_.Host().PumpDelay(stepMs);
+    if (wait < waits && state_.DeviceConnected) {
+      return true;
+    }
+  }
+  return false;
+}
+
+LinkResult DeviceMonitor::PollDevice() {
+  LinkShell& shell = link_.Shell();
+  SetPollTimerEnabled(false);
+  MonitorState& state = state_;
+  const LinkResult result = link_.ReadInfo(state.MonitorInfo);
   // Another program holding the controller leaves it attached, but out of this one's reach until it lets go;
   // the next poll that reaches it announces it afresh, with what the other program may have changed.
   const bool held = result == LinkInUse;
@@ -130,22 +153,22 @@ LinkResult PollDevice() {
     shell.SetStatusText(ResultText(result));
     if (state.DeviceConnected) {
       if (!held) {
-        LogLine("%s", SelectText(kDisconnectBanner));
+        LogLine(shell, "%s", SelectText(kDisconnectBanner));
       }
       state.DeviceConnected = false;
       shell.UpdateButtons(false);
     }
     // The status bar repeats these on every poll; the log says each once for as long as it lasts.
     if ((result == LinkNoPermission || held) && state.ReportedFault != result) {
-      LogLine("%s", ResultText(result).c_str());
+      LogLine(shell, "%s", ResultText(result).c_str());
     }
   } else if (!state.DeviceConnected) {
     state.DotCount = 0;
     shell.ClearLog();
-    LogLine("%s", SelectText(kConnectBanner));
+    LogLine(shell, "%s", SelectText(kConnectBanner));
     const std::string name = state.MonitorInfo.DisplayName();
     shell.SetStatusText(FormatText(SelectText(kStatusFirstPoll), name.c_str()));
-    PrintDeviceInfo(state.MonitorInfo);
+    PrintDeviceInfo(shell, state.MonitorInfo);
     state.DeviceConnected = true;
     shell.UpdateButtons(false);
   } else {
@@ -156,23 +179,23 @@ LinkResult PollDevice() {
     const std::string name = state.MonitorInfo.DisplayName();
     shell.SetStatusText(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
   }
-  WatchPoll(state.Return, result, state.MonitorInfo);
+  WatchPoll(shell, state.Return, result, state.MonitorInfo);
   state.ReportedFault = result == LinkNoPermission || held ? result : LinkOk;
-  Link().PollHoldOff = 0;
-  shell.SetPollTimerEnabled(true);
+  link_.PollHoldOff = 0;
+  SetPollTimerEnabled(true);
   return result;
 }
 
-void PrintDeviceInfo(const DeviceInfo& record) {
+void PrintDeviceInfo(LinkShell& shell, const DeviceInfo& record) {
   const std::string name = record.DisplayName();
-  LogLine(SelectText(kNameLine), name.c_str());
-  LogLine(SelectText(kSerialLine), static_cast<unsigned long>(record.SerialNumber()));
+  LogLine(shell, SelectText(kNameLine), name.c_str());
+  LogLine(shell, SelectText(kSerialLine), static_cast<unsigned long>(record.SerialNumber()));
   const unsigned loader = record.LoaderVersion();
-  LogLine(SelectText(kLoaderLine), loader / 100, loader % 100);
+  LogLine(shell, SelectText(kLoaderLine), loader / 100, loader % 100);
   const unsigned application = record.ApplicationVersion();
   if (application != 0) {
-    LogLine(SelectText(kApplicationLine), application / 100, application % 100);
+    LogLine(shell, SelectText(kApplicationLine), application / 100, application % 100);
   } else {
-    LogLine("%s", SelectText(kNoApplicationLine));
+    LogLine(shell, "%s", SelectText(kNoApplicationLine));
   }
 }

@@ -15,16 +15,20 @@ struct LinkHooks {
   std::function<std::uint32_t()> tickCount;
 };
 
-void SetLinkHooks(LinkHooks hooks);
-const LinkHooks& CurrentLinkHooks();
-
 // The 32-bit millisecond tick of the steady clock: the real tick, and the default when no hook is set.
 std::uint32_t SteadyTickCount();
 
-// The host services as the link uses them; each falls back to its default when the hook is unset.
-void HostProcessEvents(bool deferUserInput = false);
-std::uint32_t HostTickCount();
+// The host services over a set of hooks; each falls back to its default when the hook is unset.
+class LinkHost {
+ public:
+  explicit LinkHost(LinkHooks hooks = {}) : hooks_(std::move(hooks)) {}
 
-// Waits `milliseconds` by the tick count, processing events all the while without spinning the CPU; right
-// across the tick's wrap-around. 0 returns at once. Returns the milliseconds that passed.
-std::uint32_t PumpDelay(std::uint32_t milliseconds);
+  void ProcessEvents(bool deferUserInput = false) const;
+  std::uint32_t TickCount() const;
+  // Waits `milliseconds` by the tick count, processing events all the while without spinning the CPU; right
+  // across the tick's wrap-around. 0 returns at once. Returns the milliseconds that passed.
+  std::uint32_t PumpDelay(std::uint32_t milliseconds) const;
+
+ private:
+  LinkHooks hooks_;
+};

@@ -28,9 +28,19 @@ class LinkShell {
   virtual void ProgressHide() = 0;
 };
 
-// The shell in use; without one installed, a silent shell (no log, exchange log off, no gauge) serves.
-void SetLinkShell(LinkShell* shell);
-LinkShell& CurrentLinkShell();
+// A shell that shows nothing: no log, exchange log off, no gauge.
+class SilentLinkShell final : public LinkShell {
+ public:
+  void LogLine(const std::string&) override {}
+  void ClearLog() override {}
+  bool ExchangeLogEnabled() override { return false; }
+  void SetStatusText(const std::string&) override {}
+  void UpdateButtons(bool) override {}
+  void SetPollTimerEnabled(bool) override {}
+  void ProgressStart(int, const std::string&) override {}
+  void ProgressStep(int) override {}
+  void ProgressHide() override {}
+};
 
-// A printf-style line for the log pane of the shell in use; texts are cut at 999 bytes.
-void LogLine(const char* format, ...) VELT4ON_PRINTF(1, 2);
+// A printf-style line for a shell's log pane; texts are cut at 999 bytes.
+void LogLine(LinkShell& shell, const char* format, ...) VELT4ON_PRINTF(2, 3);

@@ -13,8 +13,6 @@
 
 namespace {
 
-UpdateState state;
-
 constexpr BilingualText kOpenMessage =
     BILINGUAL("Ошибка открытия файла \"%s%s\"", "Error opening file \"%s%s\"");
 constexpr BilingualText kSizeMessage = BILINGUAL("Ошибка размера файла \"%s%s\"", "Error file size \"%s%s\"");
@@ -51,8 +49,8 @@ FileName SplitFileName(const std::string& path) {
   return {Utf8String(parsed.stem()), Utf8String(parsed.extension())};
 }
 
-void ReportFileError(BilingualText message, const FileName& name) {
-  MessageBoxFmt(kBoxError, SelectText(message), name.stem.c_str(), name.extension.c_str());
+void ReportFileError(UpdateShell& boxes, BilingualText message, const FileName& name) {
+  MessageBoxFmt(boxes, kBoxError, SelectText(message), name.stem.c_str(), name.extension.c_str());
 }
 
 std::int32_t StoredLength(std::int64_t length) {
@@ -89,22 +87,15 @@ UpdateHeader ParseUpdateHeader(const std::uint8_t* bytes) {
   return header;
 }
 
-UpdateState& Update() {
-  return state;
-}
-
-void ResetUpdateState() {
-  state = UpdateState{};
-}
-
 namespace {
 
 // Opens the file, checks its length and reads it whole into the buffer; Accepted, or the failure after an
 // error box. The file is closed on return.
-UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name, UpdateState& update) {
+UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name, UpdateState& update,
+                               UpdateShell& boxes) {
   FileReader file(path);
   if (!file.IsOpen()) {
-    ReportFileError(kOpenMessage, name);
+    ReportFileError(boxes, kOpenMessage, name);
     return UpdateFileCheck::OpenFailed;
   }
 
@@ -114,14 +105,14 @@ UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name, Up
   // write, and its transfer would overwrite the controller's first block with the checksum and padding.
   if (length <= static_cast<std::int64_t>(kUpdateFileMinSize) ||
       length > static_cast<std::int64_t>(kUpdateFileMaxSize)) {
-    ReportFileError(kSizeMessage, name);
+    ReportFileError(boxes, kSizeMessage, name);
     return UpdateFileCheck::SizeRejected;
   }
 
   // The transfer reads past the file's end: those bytes must be zeros, never left over from an earlier file.
   update.UpdateFileBuffer.fill(0);
   if (!file.ReadAll(update.UpdateFileBuffer.data(), static_cast<std::size_t>(length))) {
-    ReportFileError(kReadMessage, name);
+    ReportFileError(boxes, kReadMessage, name);
     return UpdateFileCheck::ReadFailed;
   }
   return UpdateFileCheck::Accepted;
@@ -129,9 +120,10 @@ UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name, Up
 
 }  // namespace
 
-UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update) {
+UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update, LinkShell& log,
+                                UpdateShell& boxes) {
   const FileName name = SplitFileName(path);
-  const UpdateFileCheck read = ReadUpdateFile(path, name, update);
+  const UpdateFileCheck read = ReadUpdateFile(path, name, update, boxes);
   if (read != UpdateFileCheck::Accepted) {
     return read;
   }
@@ -140,30 +132,29 @@ UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update) {
   const std::uint8_t* bytes = update.UpdateFileBuffer.data();
   const auto stored = static_cast<std::uint16_t>(bytes[size - 2] | (bytes[size - 1] << 8));
   if (Crc16(bytes, size - kUpdateChecksumSize) != stored) {
-    ReportFileError(kChecksumMessage, name);
+    ReportFileError(boxes, kChecksumMessage, name);
     return UpdateFileCheck::ChecksumBad;
   }
 
   update.Header = ParseUpdateHeader(bytes);
   const unsigned version = update.Header.applicationVersion;
-  LogLine("%s", SelectText(kUpdateBanner));
-  LogLine(SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
-  LogLine(SelectText(kVersionLine), version / 100, version % 100);
+  LogLine(log, "%s", SelectText(kUpdateBanner));
+  LogLine(log, SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
+  LogLine(log, SelectText(kVersionLine), version / 100, version % 100);
   return UpdateFileCheck::Accepted;
 }
 
-int LoadUpdateFile(const std::string& path, const DeviceInfo& device, UpdateState& update) {
-  if (CheckUpdateFile(path, update) != UpdateFileCheck::Accepted) {
-    return 0;
+UpdateFileLoad LoadUpdateFile(const std::string& path, const DeviceInfo& device, LinkShell& log,
+                              UpdateShell& boxes) {
+  UpdateFileLoad load;
+  if (CheckUpdateFile(path, load.file, log, boxes) != UpdateFileCheck::Accepted) {
+    return load;
   }
-  const std::uint32_t serial = update.Header.serialNumber;
+  const std::uint32_t serial = load.file.Header.serialNumber;
   if (serial != 0 && serial != device.SerialNumber()) {
-    MessageBoxFmt(kBoxError, "%s", SelectText(kSerialMessage));
-    return 0;
+    MessageBoxFmt(boxes, kBoxError, "%s", SelectText(kSerialMessage));
+    return load;
   }
-  return 1;
-}
-
-int LoadUpdateFile(const std::string& path) {
-  return LoadUpdateFile(path, state.UpdateDeviceInfo, state);
+  load.accepted = true;
+  return load;
 }

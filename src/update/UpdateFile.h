@@ -6,6 +6,9 @@
 #include <string>
 
 #include "link/DeviceInfo.h"
+#include "link/LinkShell.h"
+
+class UpdateShell;
 
 // An update file (*.LDR), little-endian:
 //   0  serial number (32 bits; 0 fits any controller)   4  application version (hundredths)
@@ -34,30 +37,30 @@ struct UpdateHeader {
 
 UpdateHeader ParseUpdateHeader(const std::uint8_t* bytes);
 
-// The update subsystem's state, for the whole run.
+// An update file as read.
 struct UpdateState {
   // The file last read, from its beginning; zeros behind it (every load clears the whole buffer first).
   std::array<std::uint8_t, kUpdateBufferSize> UpdateFileBuffer{};
   // The length of the file last opened, set as soon as it is known; -1 when it could not be determined.
   std::int32_t UpdateFileLength = 0;
   UpdateHeader Header;
-  // The controller's identity as the update read it, apart from the monitor's record.
-  DeviceInfo UpdateDeviceInfo;
 };
-
-UpdateState& Update();
-void ResetUpdateState();
 
 enum class UpdateFileCheck { Accepted, OpenFailed, SizeRejected, ReadFailed, ChecksumBad };
 
 // Reads the file at `path` into `update` and checks it on its own: its size and its checksum, and logs its
-// name and version. Accepted: `update` describes it; otherwise the error box has said why. The buffer keeps
-// what was read.
-UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update);
+// name and version into `log`. Accepted: `update` describes it; otherwise an error box of `boxes` has said
+// why. The buffer keeps what was read.
+UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update, LinkShell& log,
+                                UpdateShell& boxes);
 
-// Reads the file at `path` into `update` and checks it: its size, its checksum and its serial number against
-// `device`, and logs its name and version. 1: accepted, and `update` describes it; 0: rejected after an error
-// box.
-int LoadUpdateFile(const std::string& path, const DeviceInfo& device, UpdateState& update);
-// The same on the module's state, against the identity the update read.
-int LoadUpdateFile(const std::string& path);
+// A file loaded for an update: accepted or not, and what was read of it.
+struct UpdateFileLoad {
+  bool accepted = false;
+  UpdateState file;
+};
+
+// Reads the file at `path` and checks it: its size, its checksum and its serial number against `device`, and
+// logs its name and version. Rejected after an error box.
+UpdateFileLoad LoadUpdateFile(const std::string& path, const DeviceInfo& device, LinkShell& log,
+                              UpdateShell& boxes);

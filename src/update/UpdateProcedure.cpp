@@ -8,8 +8,8 @@
 #include "lang/TextFormat.h"
 #include "link/CommandExchange.h"
 #include "link/CommandPacket.h"
+#include "link/ControllerLink.h"
 #include "link/DeviceMonitor.h"
-#include "link/LinkHooks.h"
 #include "link/LinkShell.h"
 #include "update/UpdateFile.h"
 #include "update/UpdateShell.h"
@@ -65,9 +65,9 @@ constexpr std::uint32_t kHandoverWaitMs = 100;
 constexpr int kNoticeClearMs = 3000;
 constexpr int kNoticeBlinkMs = 250;
 
-void ReportFailure(BilingualText message, LinkResult result) {
+void ReportFailure(UpdateShell& host, BilingualText message, LinkResult result) {
   const std::string text = ResultText(result);
-  MessageBoxFmt(kBoxError, SelectText(message), text.c_str());
+  MessageBoxFmt(host, kBoxError, SelectText(message), text.c_str());
 }
 
 // "/" everywhere, and the platform's own separator where it is another (the backslash on Windows).
@@ -80,40 +80,27 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Asks before installing a version that is not newer than the controller's; true: go on.
-bool ConfirmVersion(std::uint16_t deviceVersion, std::uint16_t fileVersion) {
+bool ConfirmVersion(UpdateShell& host, std::uint16_t deviceVersion, std::uint16_t fileVersion) {
   if (deviceVersion < fileVersion) {
     return true;
   }
   const BilingualText question = deviceVersion == fileVersion ? kSameVersionQuestion : kOlderVersionQuestion;
-  return MessageBoxFmt(kBoxWarning, "%s", SelectText(question)) == kBoxAnswerYes;
-}
-
-// The controller went away (a restart, or an unplug): clears DeviceConnected, so that the monitor treats its
-// next answer as a new connection, and waits up to 50 times 100 ms for that, looking after the waits 1 to 49.
-// The 50th wait ends the look without a glance: the monitor's hold-off after the last command keeps it from
-// being seen before about two seconds, and this gives it about five in all.
-bool AwaitReconnect() {
-  SetDeviceConnected(false);
-  for (int wait = 1; wait <= kHandoverWaits; ++wait) {
-    PumpDelay(kHandoverWaitMs);
-    if (wait < kHandoverWaits && DeviceConnected()) {
-      return true;
-    }
-  }
-  return false;
+  return MessageBoxFmt(host, kBoxWarning, "%s", SelectText(question)) == kBoxAnswerYes;
 }
 
 // Waits for a controller that left (restarting, or unplugged and put back) and reads its identity anew;
 // LinkOk with `info` filled, else LinkDisconnected. A read that fails just after the monitor saw it (gone
 // again) earns one more wait.
-LinkResult FindControllerAgain(AwaitedController what, DeviceInfo& info) {
-  CurrentUpdateShell().AwaitingController(what);
+// The monitor looks for it after the waits 1 to 49 of 50; the 50th ends the look without a glance: the
+// monitor's hold-off after the last command keeps it from being seen before about two seconds, and this gives
+// it about five in all.
+LinkResult FindControllerAgain(UpdateRun& run, AwaitedController what, DeviceInfo& info) {
+  run.host.AwaitingController(what);
   for (int look = 0; look < 2; ++look) {
-    if (!AwaitReconnect()) {
+    if (!run.monitor.AwaitReturn(kHandoverWaits, kHandoverWaitMs)) {
       break;
     }
-    int received = 0;
-    if (ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk) {
+    if (run.link.ReadInfo(info) == LinkOk) {
       return LinkOk;
     }
   }
@@ -125,73 +112,90 @@ enum class AfterHandover { Transfer, AskAgain, Gone };
 // After the hand-over write, whatever its answer. A controller that restarts at once may already answer as
 // its loader, and an application that acknowledged the block and still answers takes the image itself; any
 // other is waited for like one that left, and asked again if it comes back in its application.
-AfterHandover FindLoader(LinkResult handedOver) {
+AfterHandover FindLoader(UpdateRun& run, LinkResult handedOver) {
   DeviceInfo info;
-  int received = 0;
-  if (ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk &&
-      (!info.RunsApplication() || handedOver == LinkOk)) {
+  if (run.link.ReadInfo(info) == LinkOk && (!info.RunsApplication() || handedOver == LinkOk)) {
     return AfterHandover::Transfer;
   }
-  if (FindControllerAgain(AwaitedController::Loader, info) != LinkOk) {
+  if (FindControllerAgain(run, AwaitedController::Loader, info) != LinkOk) {
     return AfterHandover::Gone;
   }
   return info.RunsApplication() ? AfterHandover::AskAgain : AfterHandover::Transfer;
 }
 
-UpdateOutcome TransferFailed(LinkResult result) {
-  ReportFailure(kFirmwareMessage, result);
+UpdateOutcome TransferFailed(UpdateShell& host, LinkResult result) {
+  ReportFailure(host, kFirmwareMessage, result);
   return UpdateOutcome::TransferFailed;
 }
 
-UpdateOutcome WrittenNotConfirmed() {
-  MessageBoxFmt(kBoxWarning | kBoxStatement, "%s", SelectText(kNotConfirmedMessage));
+UpdateOutcome WrittenNotConfirmed(UpdateShell& host) {
+  MessageBoxFmt(host, kBoxWarning | kBoxStatement, "%s", SelectText(kNotConfirmedMessage));
   return UpdateOutcome::WrittenNotConfirmed;
 }
 
 }  // namespace
 
-UpdateOutcome RunUpdate() {
-  UpdateState& update = Update();
-  const LinkResult result = ReadDeviceConfig(update.UpdateDeviceInfo);
+UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const UpdateFileSource& chooseFile,
+                       UpdateShell& host) {
+  UpdateResult update;
+  const LinkResult result = ReadDeviceConfig(link, update.device);
   if (result != LinkOk) {
-    ReportFailure(kConfigMessage, result);
-    return UpdateOutcome::NoController;
+    ReportFailure(host, kConfigMessage, result);
+    update.outcome = UpdateOutcome::NoController;
+    return update;
   }
-  const std::string path = ChooseUpdateFile();
+  const std::string path = chooseFile();
   if (path.empty()) {
-    return UpdateOutcome::Cancelled;
+    update.outcome = UpdateOutcome::Cancelled;
+    return update;
   }
-  // Remembered before the file is opened, so that a rejected file's directory is offered again.
-  RememberUpdateDir(path);
-  if (LoadUpdateFile(path, update.UpdateDeviceInfo, update) == 0) {
-    return UpdateOutcome::FileRejected;
+  const UpdateFileLoad load = LoadUpdateFile(path, update.device, link.Shell(), host);
+  update.header = load.file.Header;
+  if (!load.accepted) {
+    update.outcome = UpdateOutcome::FileRejected;
+    return update;
   }
-  return FlashUpdate(update.UpdateDeviceInfo, update);
+  UpdateRun run{link, monitor, host};
+  update.outcome = FlashUpdate(run, update.device, load.file);
+  return update;
 }
 
-LinkResult RunReset() {
-  const LinkResult result = ResetDevice();
+UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const std::string& path,
+                       UpdateShell& host) {
+  return RunUpdate(
+      link, monitor, [&path] { return path; }, host);
+}
+
+UpdateFileSource DialogFileSource(UpdateShell& host) {
+  return [&host] {
+    const std::string path = ChooseUpdateFile(host);
+    // Remembered before the file is opened, so that a rejected file's directory is offered again.
+    RememberUpdateDir(host, path);
+    return path;
+  };
+}
+
+LinkResult RunReset(ControllerLink& link, UpdateShell& host) {
+  const LinkResult result = ResetDevice(link);
   if (result != LinkOk) {
-    ReportFailure(kResetMessage, result);
+    ReportFailure(host, kResetMessage, result);
   }
   return result;
 }
 
-LinkResult ReadDeviceConfig(DeviceInfo& record) {
-  int received = 0;
-  const LinkResult result =
-      ReadCommand(CommandReadInfo, 0, record.bytes.data(), record.bytes.size(), &received);
+LinkResult ReadDeviceConfig(ControllerLink& link, DeviceInfo& record) {
+  const LinkResult result = link.ReadInfo(record);
   if (result != LinkOk) {
     return result;
   }
-  CurrentLinkShell().ClearLog();
-  LogLine("%s", SelectText(kDeviceBanner));
-  PrintDeviceInfo(record);
+  LinkShell& shell = link.Shell();
+  shell.ClearLog();
+  LogLine(shell, "%s", SelectText(kDeviceBanner));
+  PrintDeviceInfo(shell, record);
   return LinkOk;
 }
 
-std::string ChooseUpdateFile() {
-  UpdateShell& shell = CurrentUpdateShell();
+std::string ChooseUpdateFile(UpdateShell& shell) {
   OpenDialogRequest request;
   {
     const std::unique_ptr<SettingsStore> settings = shell.OpenSettings();
@@ -209,7 +213,7 @@ std::string ChooseUpdateFile() {
     case DialogOutcome::Chosen:
       return path;
     case DialogOutcome::NotCreated:
-      MessageBoxFmt(kBoxError, "%s", SelectText(kDialogMessage));
+      MessageBoxFmt(shell, kBoxError, "%s", SelectText(kDialogMessage));
       return {};
     case DialogOutcome::Cancelled:
       break;
@@ -217,16 +221,21 @@ std::string ChooseUpdateFile() {
   return {};
 }
 
-void RememberUpdateDir(const std::string& path) {
-  const std::unique_ptr<SettingsStore> settings = CurrentUpdateShell().OpenSettings();
-  if (!settings || path.empty()) {
+void RememberUpdateDir(UpdateShell& shell, const std::string& path) {
+  if (path.empty()) {
+    return;
+  }
+  const std::unique_ptr<SettingsStore> settings = shell.OpenSettings();
+  if (!settings) {
     return;
   }
   // A path that cannot be stored only costs the next dialog its starting directory; the update goes on.
   settings->WriteString(kDirectorySection, kDirectoryKey, path);
 }
 
-UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
+UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const UpdateState& update) {
+  UpdateShell& host = run.host;
+  ControllerLink& link = run.link;
   const UpdateHeader& header = update.Header;
   // Only an accepted file with an image is written; its length bounds every read from the buffer below.
   const std::int32_t fileLength = update.UpdateFileLength;
@@ -235,14 +244,14 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
     return UpdateOutcome::FileRejected;
   }
   if (device.DeviceCode() != header.deviceCode) {
-    MessageBoxFmt(kBoxError, "%s", SelectText(kDeviceMessage));
+    MessageBoxFmt(host, kBoxError, "%s", SelectText(kDeviceMessage));
     return UpdateOutcome::NotForDevice;
   }
   if (device.DeviceType() != header.deviceType) {
-    MessageBoxFmt(kBoxError, "%s", SelectText(kTypeMessage));
+    MessageBoxFmt(host, kBoxError, "%s", SelectText(kTypeMessage));
     return UpdateOutcome::NotForDevice;
   }
-  if (!ConfirmVersion(device.ApplicationVersion(), header.applicationVersion)) {
+  if (!ConfirmVersion(host, device.ApplicationVersion(), header.applicationVersion)) {
     return UpdateOutcome::Declined;
   }
 
@@ -256,11 +265,13 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
   int restarts = 0;
   // A pass ended with every block but the last acknowledged, and nothing has reached the loader since.
   bool writtenUnconfirmed = false;
-  const auto stopped = [&writtenUnconfirmed](LinkResult result) {
-    return writtenUnconfirmed ? WrittenNotConfirmed() : TransferFailed(result);
+  const auto stopped = [&writtenUnconfirmed, &host](LinkResult result) {
+    return writtenUnconfirmed ? WrittenNotConfirmed(host) : TransferFailed(host, result);
   };
+  LinkShell& shell = link.Shell();
+  const ProgressSink progress = [&shell](int bytes) { shell.ProgressStep(bytes); };
   for (;;) {
-    CurrentLinkShell().ProgressStart(imageLength, SelectText(kProgressText));
+    shell.ProgressStart(imageLength, SelectText(kProgressText));
     if (application) {
       // The image's first block asks the application to restart into its loader. Whether it acknowledges,
       // refuses or does not answer, the transfer waits until the loader answers; an application seen again
@@ -268,8 +279,8 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
       if (handovers++ == kHandoverAttempts) {
         return stopped(handedOver != LinkOk ? handedOver : LinkResultError);
       }
-      handedOver = WriteCommand(CommandWriteImage, 0, image, kBlockSize);
-      switch (FindLoader(handedOver)) {
+      handedOver = link.WriteCommand(CommandWriteImage, 0, image, kBlockSize);
+      switch (FindLoader(run, handedOver)) {
         case AfterHandover::Transfer:
           break;
         case AfterHandover::AskAgain:
@@ -281,22 +292,24 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
     handovers = 0;
 
     // Success needs the controller's acknowledgement of every block, the last one included.
-    BlockRun run;
-    const LinkResult result = WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize, &run);
+    BlockRun blocks;
+    const LinkResult result =
+        link.WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize, progress, &blocks);
     if (result == LinkOk) {
       break;
     }
     // A refusal is the controller's answer; anything else means it may have left: restarting, or unplugged
     // and put back.
     if (!IsLinkFault(result) && result != LinkDisconnected) {
-      return TransferFailed(result);
+      return TransferFailed(host, result);
     }
     // Every block but the last acknowledged, and the last one sent without an answer: it may have arrived. A
     // pass of which nothing reached the controller leaves an earlier one standing.
-    const bool nothingReached = run.acknowledged == 0 && !run.mayHaveArrived;
-    writtenUnconfirmed = (run.lastBlock && run.mayHaveArrived) || (writtenUnconfirmed && nothingReached);
+    const bool nothingReached = blocks.acknowledged == 0 && !blocks.mayHaveArrived;
+    writtenUnconfirmed =
+        (blocks.lastBlock && blocks.mayHaveArrived) || (writtenUnconfirmed && nothingReached);
     DeviceInfo again;
-    if (FindControllerAgain(AwaitedController::Return, again) != LinkOk) {
+    if (FindControllerAgain(run, AwaitedController::Return, again) != LinkOk) {
       return stopped(LinkDisconnected);
     }
     if (restarts++ == kTransferRestarts) {
@@ -306,11 +319,11 @@ UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update) {
   }
 
   const unsigned version = header.applicationVersion;
-  CurrentUpdateShell().ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
-                                  FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
+  host.ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
+                  FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
   return UpdateOutcome::Done;
 }
 
-LinkResult ResetDevice() {
-  return WriteCommand(CommandReset, 0, nullptr, 0);
+LinkResult ResetDevice(ControllerLink& link) {
+  return link.WriteCommand(CommandReset, 0, nullptr, 0);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "link/ControllerLink.h"
 #include "link/DeviceInfo.h"
+#include "link/DeviceMonitor.h"
 #include "link/LinkResult.h"
 #include "update/UpdateFile.h"
-
-#include <string>
+#include "update/UpdateShell.h"
 
 // The two toolbar commands. Both report their failures themselves, once, in an error box.
 
@@ -21,17 +26,44 @@ enum class UpdateOutcome {
   TransferFailed,       // the hand-over or the transfer failed; the firmware message was shown
 };
 
-// The firmware update, from reading the controller's identity to the success notice.
-UpdateOutcome RunUpdate();
+// What an update did: its outcome, the controller's identity as it read it, and the header of the file it
+// loaded (the version written; zeros when no file passed its checksum).
+struct UpdateResult {
+  UpdateOutcome outcome = UpdateOutcome::NoController;
+  DeviceInfo device;
+  UpdateHeader header;
+};
+
+// Where the update gets its file once it has read the controller's identity: an empty path cancels.
+using UpdateFileSource = std::function<std::string()>;
+
+// The firmware update of the controller behind `link`, from reading its identity to the success notice, with
+// `monitor` watching it through the hand-over and restarts. Boxes, questions and the notice go to `host`, the
+// log lines and the gauge to the link's shell.
+UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const UpdateFileSource& chooseFile,
+                       UpdateShell& host);
+UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const std::string& path,
+                       UpdateShell& host);
+
+// The window's file source: the open-file dialog in the folder of the file chosen last, which it remembers.
+UpdateFileSource DialogFileSource(UpdateShell& host);
 
 // The reset command and its error box; returns the command's result.
-LinkResult RunReset();
+LinkResult RunReset(ControllerLink& link, UpdateShell& host);
 
 // The pieces of the update.
-LinkResult ReadDeviceConfig(DeviceInfo& record);
-std::string ChooseUpdateFile();
-void RememberUpdateDir(const std::string& path);
+LinkResult ReadDeviceConfig(ControllerLink& link, DeviceInfo& record);
+std::string ChooseUpdateFile(UpdateShell& shell);
+void RememberUpdateDir(UpdateShell& shell, const std::string& path);
+
+// One update's companions.
+struct UpdateRun {
+  ControllerLink& link;
+  DeviceMonitor& monitor;
+  UpdateShell& host;
+};
+
 // The checks against `device`, the questions, the hand-over and the transfer of the file that `update` holds,
 // once LoadUpdateFile has accepted it.
-UpdateOutcome FlashUpdate(const DeviceInfo& device, const UpdateState& update);
-LinkResult ResetDevice();
+UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const UpdateState& update);
+LinkResult ResetDevice(ControllerLink& link);

@@ -64,10 +64,16 @@ class UpdateShell {
   virtual void AwaitingController(AwaitedController /*what*/) {}
 };
 
-// The shell in use; without one installed, a shell that shows nothing, answers no box (0), cancels the
-// dialog and has no settings file serves.
-void SetUpdateShell(UpdateShell* shell);
-UpdateShell& CurrentUpdateShell();
+// A shell that shows nothing, answers no box (0), cancels the dialog and has no settings file.
+class SilentUpdateShell final : public UpdateShell {
+ public:
+  int MessageBox(int, const std::string&) override { return 0; }
+  DialogOutcome ExecuteOpenDialog(const OpenDialogRequest&, std::string&) override {
+    return DialogOutcome::Cancelled;
+  }
+  std::unique_ptr<SettingsStore> OpenSettings() override { return nullptr; }
+  void ShowNotice(int, int, const std::string&) override {}
+};
 
-// A printf-style box of the shell in use; texts are cut at 999 bytes.
-int MessageBoxFmt(int kind, const char* format, ...) VELT4ON_PRINTF(2, 3);
+// A printf-style box of a shell; texts are cut at 999 bytes.
+int MessageBoxFmt(UpdateShell& shell, int kind, const char* format, ...) VELT4ON_PRINTF(3, 4);

@@ -52,25 +52,23 @@ TEST_F(LanguageSwitch, AnyOtherValueSelectsRussianAndMinusOneOnlyAsks) {
 
   SetLanguage(1);
   form->setWindowTitle("probe");
-  SetDeviceConnected(true);
+  form->Monitor().SetDeviceConnected(true);
   EXPECT_EQ(SetLanguage(-1), 1);
   EXPECT_EQ(form->windowTitle(), "probe");
-  EXPECT_TRUE(DeviceConnected());
+  EXPECT_TRUE(form->Monitor().DeviceConnected());
 
   // The hidden "L" button selects Russian.
   form->SpeedButtonLanguageMakerxClick();
   EXPECT_EQ(LanguageIndex(), 0);
-  EXPECT_FALSE(DeviceConnected());
+  EXPECT_FALSE(form->Monitor().DeviceConnected());
 }
 
 TEST_F(LanguageSwitch, AnAttachedControllerIsAnnouncedAgainInTheNewLanguage) {
-  SimTransport transport;
   EmulatedController controller(ControllerConfig{}, &SteadyTickCount);
   transport.AddDevice({.path = "sim-0"}, controller);
-  SetHidTransport(&transport);
 
   form->TimerQORNOVRATOUCHTestTimer();
-  ASSERT_TRUE(DeviceConnected());
+  ASSERT_TRUE(form->Monitor().DeviceConnected());
   EXPECT_TRUE(form->Memo->toPlainText().contains("Контроллер подключен"));
   EXPECT_TRUE(form->SpeedButtonReset->isEnabled());
 
@@ -78,14 +76,13 @@ TEST_F(LanguageSwitch, AnAttachedControllerIsAnnouncedAgainInTheNewLanguage) {
   for (const int language : {1, 1}) {
     form->LogLine("older line");
     SetLanguage(language);
-    EXPECT_FALSE(DeviceConnected());
+    EXPECT_FALSE(form->Monitor().DeviceConnected());
     form->TimerQORNOVRATOUCHTestTimer();
-    ASSERT_TRUE(DeviceConnected());
+    ASSERT_TRUE(form->Monitor().DeviceConnected());
     const QString log = form->Memo->toPlainText();
     EXPECT_TRUE(log.startsWith("******** Controller is connected")) << log.toStdString();
     EXPECT_FALSE(log.contains("older line"));
   }
-  SetHidTransport(nullptr);
 }
 
 // Qt's own texts follow the switch: the buttons of the question before installing the same version.
@@ -104,7 +101,7 @@ TEST_F(LanguageSwitch, TheBoxesStandardButtonsSpeakTheLanguage) {
       yes = box.button(QMessageBox::Yes)->text().remove('&');
       no = box.button(QMessageBox::No)->text().remove('&');
     });
-    MessageBoxFmt(kBoxWarning, "%s",
+    MessageBoxFmt(*form, kBoxWarning, "%s",
                   "Вы пытаетесь загрузить такую же версию как и в устройстве\nПродолжаем?");
     ASSERT_TRUE(answerer.Answered());
     EXPECT_EQ(yes, QString::fromUtf8(c.yes));

@@ -30,14 +30,14 @@ TEST_F(MainFormHandlers, ButtonsStartDisabledAndAreEnabledOnlyWhenIdleAndConnect
   for (const Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, true, false},
                        Case{true, false, false}}) {
     SCOPED_TRACE(testing::Message() << "busy " << c.busy << ", connected " << c.connected);
-    SetDeviceConnected(c.connected);
+    form->Monitor().SetDeviceConnected(c.connected);
     form->UpdateButtons(c.busy);
     EXPECT_EQ(BothEnabled(*form), c.enabled);
   }
 }
 
 TEST_F(MainFormHandlers, ToolbarProcedureRunsWithBothButtonsDisabled) {
-  SetDeviceConnected(true);
+  form->Monitor().SetDeviceConnected(true);
   form->UpdateButtons(false);
   int runs = 0;
   form->UpdateProcedure = [&] {
@@ -51,7 +51,7 @@ TEST_F(MainFormHandlers, ToolbarProcedureRunsWithBothButtonsDisabled) {
   // A controller lost during the command leaves the buttons disabled.
   form->ResetProcedure = [&] {
     ++runs;
-    SetDeviceConnected(false);
+    form->Monitor().SetDeviceConnected(false);
   };
   form->SpeedButtonReset->click();
   EXPECT_EQ(runs, 2);
@@ -63,7 +63,7 @@ TEST_F(MainFormHandlers, NoSecondProcedureStartsWhileOneRuns) {
   form->ResetProcedure = [&] { ++resets; };
   form->UpdateProcedure = [&] {
     // The monitor sees the controller come back (as after the hand-over to the loader) and re-evaluates.
-    SetDeviceConnected(true);
+    form->Monitor().SetDeviceConnected(true);
     form->UpdateButtons(false);
     EXPECT_FALSE(BothEnabled(*form));
     // A click that reaches the window anyway starts nothing.
@@ -81,27 +81,27 @@ TEST_F(MainFormHandlers, NoSecondProcedureStartsWhileOneRuns) {
 // An update or a reset keeps the controller from the first exchange to its end: no other program of ours
 // gets a report in between, and the claim is let go once, when the procedure ends.
 TEST_F(MainFormHandlers, EachToolbarProcedureHoldsTheControllerToItsEnd) {
-  SimTransport transport;
   transport.AddDevice({.path = "sim-0"}, EmulatedController(ControllerConfig{}, &SteadyTickCount));
-  SetHidTransport(&transport);
-  const auto exchanges = [] {
+  ControllerLink& link = form->Link();
+  const auto exchanges = [&link] {
     for (int exchange = 0; exchange < 3; ++exchange) {
       DeviceInfo info;
       int received = 0;
-      EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received), LinkOk);
-      EXPECT_TRUE(DeviceClaimed());
+      EXPECT_EQ(link.ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received),
+                LinkOk);
+      EXPECT_TRUE(link.DeviceClaimed());
     }
   };
   form->UpdateProcedure = exchanges;
   form->ResetProcedure = exchanges;
   for (QToolButton* button : {form->SpeedButtonUpdateDevice, form->SpeedButtonReset}) {
     SCOPED_TRACE(button->objectName().toStdString());
-    SetDeviceConnected(true);
+    form->Monitor().SetDeviceConnected(true);
     form->UpdateButtons(false);
     const int letGo = transport.claimsLetGo;
     button->click();
     EXPECT_EQ(transport.claimsLetGo, letGo + 1);
-    EXPECT_FALSE(DeviceClaimed());
+    EXPECT_FALSE(link.DeviceClaimed());
   }
   EXPECT_EQ(transport.claimsTaken, 2);
   EXPECT_EQ(transport.unclaimedReports, 0);
@@ -126,7 +126,7 @@ TEST_F(MainFormHandlers, DebugItemsFollowTheDebugTick) {
 
 TEST_F(MainFormHandlers, LogLinesAppendAndADoubleClickEmptiesTheLog) {
   form->LogLine("first");
-  LogLine("second %d", 2);
+  LogLine(*form, "second %d", 2);
   form->LogLine(std::string(1500, 'x'));
   const QStringList lines = form->Memo->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 3);

@@ -60,7 +60,7 @@ TEST_F(MessageBoxes, EachKindHasItsTitleButtonsAndIconInBothLanguages) {
       onTop = box.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
       text = box.text();
     });
-    MessageBoxFmt(c.kind, "value %d <b>", 42);
+    MessageBoxFmt(*form, c.kind, "value %d <b>", 42);
     ASSERT_TRUE(answerer.Answered());
     EXPECT_EQ(title, QString::fromUtf8(c.title));
     EXPECT_EQ(buttons, c.buttons);
@@ -75,7 +75,7 @@ TEST_F(MessageBoxes, ReturnsTheCodeOfThePressedButton) {
       {QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Ok, 1}};
   for (const auto& [press, code] : presses) {
     BoxAnswerer answerer([press = press](QMessageBox& box) { box.button(press)->click(); });
-    EXPECT_EQ(MessageBoxFmt(press == QMessageBox::Ok ? kBoxError : kBoxWarning, "?"), code);
+    EXPECT_EQ(MessageBoxFmt(*form, press == QMessageBox::Ok ? kBoxError : kBoxWarning, "?"), code);
   }
 }
 
@@ -88,7 +88,7 @@ TEST_F(MessageBoxes, BoxAppearsBelowTheCentreOfTheWindow) {
     shownAt = box.pos();
     boxFrame = box.frameGeometry();
   });
-  MessageBoxFmt(kBoxInformation, "A message long enough to give the box some width of its own");
+  MessageBoxFmt(*form, kBoxInformation, "A message long enough to give the box some width of its own");
   ASSERT_TRUE(answerer.Answered());
   const QRect mainFrame = form->frameGeometry();
   EXPECT_EQ(shownAt, CentredPlacement(mainFrame, boxFrame.size(), kBoxBelowCentre));
@@ -104,7 +104,7 @@ TEST_F(MessageBoxes, PollPausesWhileTheBoxIsUpAndRunsAfterwardsWhateverItsStateB
     }
     bool runningWhileUp = true;
     BoxAnswerer answerer([&](QMessageBox&) { runningWhileUp = form->TimerQORNOVRATOUCHTest->isActive(); });
-    MessageBoxFmt(kBoxError, "poll");
+    MessageBoxFmt(*form, kBoxError, "poll");
     ASSERT_TRUE(answerer.Answered());
     EXPECT_FALSE(runningWhileUp);
     EXPECT_TRUE(form->TimerQORNOVRATOUCHTest->isActive());
@@ -115,7 +115,7 @@ TEST_F(MessageBoxes, PollPausesWhileTheBoxIsUpAndRunsAfterwardsWhateverItsStateB
 TEST_F(MessageBoxes, OverlongTextIsCutAt999Bytes) {
   QString text;
   BoxAnswerer answerer([&](QMessageBox& box) { text = box.text(); });
-  MessageBoxFmt(kBoxError, "%s", std::string(2000, 'y').c_str());
+  MessageBoxFmt(*form, kBoxError, "%s", std::string(2000, 'y').c_str());
   EXPECT_EQ(text.size(), 999);
 }
 

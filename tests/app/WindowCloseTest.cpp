@@ -40,7 +40,7 @@ void CloseDuringProcedure::Check(const HeldClose& c) {
   const auto procedure = [&] {
     // The request arrives while the procedure waits in the event loop, as a click or a signal does.
     QTimer::singleShot(0, askClose);
-    PumpDelay(30);
+    form->Link().Host().PumpDelay(30);
     visibleAfterClose = form->isVisible();
     notice = form->StatusBar->currentMessage();
     // The monitor and the gauge keep writing the status panel underneath.
@@ -120,9 +120,9 @@ TEST_F(CloseBySignal, DismissesTheBoxThatIsUpAndAnswersTheQuestionsAfterItWithNo
   form->UpdateProcedure = [&] {
     QTimer::singleShot(50, [] { CloseOnSignal(); });
     answerInBox =
-        MessageBoxFmt(kBoxWarning, "%s", "Вы пытаетесь загрузить такую же версию как и в устройстве");
+        MessageBoxFmt(*form, kBoxWarning, "%s", "Вы пытаетесь загрузить такую же версию как и в устройстве");
     testing::internal::CaptureStderr();
-    answerAfter = MessageBoxFmt(kBoxWarning, "%s", "again?");
+    answerAfter = MessageBoxFmt(*form, kBoxWarning, "%s", "again?");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "velt4on-update: again?\n");
   };
   form->SpeedButtonUpdateDeviceClick();
@@ -142,9 +142,6 @@ class ProgramRun : public testing::Test {
     settingsPath = directory.filePath("velt4on-update.ini");
     ASSERT_TRUE(QDir().mkpath(settingsPath));
     UseSettingsFile(settingsPath.toStdString());
-    ResetLinkState();
-    ResetMonitorState();
-    ResetDeviceHandleState();
     SetLanguageIndex(0);
     QApplication::instance()->installEventFilter(&shows);
   }
@@ -189,7 +186,8 @@ TEST_F(ProgramRun, ASignalDuringTheStartUpBoxEndsTheProgramAfterIt) {
   });
   watchdog.start(10000);
   testing::internal::CaptureStderr();
-  const int exitCode = RunMainWindow();
+  SimTransport transport;
+  const int exitCode = RunMainWindow(transport);
   const std::string standardError = testing::internal::GetCapturedStderr();
   EXPECT_EQ(startBox, "Ошибка чтения файла конфигурации программы");
   EXPECT_FALSE(shows.shown);

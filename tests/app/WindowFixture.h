@@ -20,6 +20,7 @@
 #include "link/CommandExchange.h"
 #include "link/DeviceHandle.h"
 #include "link/DeviceMonitor.h"
+#include "sim/SimTransport.h"
 
 // A fresh main window, shown offscreen, over a settings file in its own temporary directory. The device poll
 // is stopped after FormCreate started it, so that no poll runs in the middle of a test unless it asks.
@@ -29,12 +30,9 @@ class WindowTest : public testing::Test {
     ASSERT_TRUE(directory.isValid());
     settingsPath = directory.filePath("velt4on-update.ini").toStdString();
     UseSettingsFile(settingsPath);
-    ResetLinkState();
-    ResetMonitorState();
-    ResetDeviceHandleState();
     SetLanguageIndex(0);
     BeforeWindow();
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(transport);
     pollRunningAfterCreate = form->TimerQORNOVRATOUCHTest->isActive();
     form->TimerQORNOVRATOUCHTest->stop();
     form->show();
@@ -44,10 +42,6 @@ class WindowTest : public testing::Test {
   void TearDown() override {
     form.reset();
     UseSettingsFile({});
-    SetHidTransport(nullptr);
-    ResetDeviceHandleState();
-    ResetLinkState();
-    ResetMonitorState();
     SetLanguageIndex(0);
   }
 
@@ -56,6 +50,8 @@ class WindowTest : public testing::Test {
 
   QTemporaryDir directory;
   std::string settingsPath;
+  // The window's bus: empty unless a test attaches a controller.
+  SimTransport transport;
   std::unique_ptr<TMainForm> form;
   bool pollRunningAfterCreate = false;
 };

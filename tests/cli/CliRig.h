@@ -42,7 +42,7 @@ class CliRig : public ControllerRig {
   int Run(const std::vector<std::string>& arguments) {
     out.clear();
     err.clear();
-    return RunCli(arguments, console);
+    return RunCli(arguments, console, transport);
   }
 
   // Standard output as one JSON object; a failure when it is not one.

@@ -9,6 +9,7 @@
 
 #include "SimProcess.h"
 #include "link/CommandExchange.h"
+#include "link/ControllerLink.h"
 #include "link/DeviceHandle.h"
 #include "link/DeviceInfo.h"
 #include "link/HidapiTransport.h"
@@ -32,14 +33,10 @@ std::string Hex(const std::uint8_t* data, std::size_t count) {
   return text;
 }
 
-LinkResult ReadInfo(DeviceInfo& info) {
-  int length = 0;
-  return ReadCommand(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &length);
-}
-
 // Polls until the controller answers with `name` (it may be away restarting meanwhile).
-bool WaitForController(const std::string& name, DeviceInfo& info) {
-  return WaitUntil([&] { return ReadInfo(info) == LinkOk && info.RawName() == name; }, kReplugLimitSeconds);
+bool WaitForController(ControllerLink& link, const std::string& name, DeviceInfo& info) {
+  return WaitUntil([&] { return link.ReadInfo(info) == LinkOk && info.RawName() == name; },
+                   kReplugLimitSeconds);
 }
 
 class HidrawLink : public testing::Test {
@@ -47,18 +44,11 @@ class HidrawLink : public testing::Test {
   void SetUp() override {
     if (UnderSim()) {
       NoteTestRanUnderSim();
-      ResetLinkState();
-      SetHidTransport(&hidapi_);
-    }
-  }
-  void TearDown() override {
-    if (UnderSim()) {
-      SetHidTransport(nullptr);
-      ResetDeviceHandleState();
     }
   }
 
   HidapiTransport hidapi_;
+  ControllerLink link{hidapi_};
 };
 
 TEST_F(HidrawLink, EnumeratesTheControllerWithItsStrings) {
@@ -103,8 +93,8 @@ TEST_F(HidrawLink, ReadsTheIdentityWithTheExactRequestBytes) {
     return;
   }
   DeviceInfo info;
-  ASSERT_EQ(ReadInfo(info), LinkOk);
-  EXPECT_TRUE(DeviceHandleHeld());
+  ASSERT_EQ(link.ReadInfo(info), LinkOk);
+  EXPECT_TRUE(link.DeviceHandleHeld());
   EXPECT_EQ(info.SerialNumber(), kSerial);
   EXPECT_EQ(info.ApplicationVersion(), kApplication);
   EXPECT_EQ(info.LoaderVersion(), kLoader);
@@ -126,29 +116,29 @@ TEST_F(HidrawLink, RestartIsAnUnplugAndAReplug) {
     return;
   }
   DeviceInfo info;
-  ASSERT_EQ(ReadInfo(info), LinkOk);
+  ASSERT_EQ(link.ReadInfo(info), LinkOk);
   const std::vector<std::uint8_t> block = VersionedImage(32, 200);
-  ASSERT_EQ(WriteCommand(CommandWriteImage, 0, block.data(), block.size()), LinkOk);
+  ASSERT_EQ(link.WriteCommand(CommandWriteImage, 0, block.data(), block.size()), LinkOk);
 
   CommandPacket request{};
   request[kPacketCommand] = CommandReadInfo;
   SealPacket(request);
-  ASSERT_TRUE(DeviceHandleHeld());
+  ASSERT_TRUE(link.DeviceHandleHeld());
   LinkResult result = LinkOk;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        result = SendReport(request);
+        result = link.SendReport(request);
         return result != LinkOk;
       },
       kGoneLimitSeconds));
   // The handle held since the read failed, rather than the controller not being found.
   EXPECT_EQ(result, LinkExchangeFailed);
-  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_FALSE(link.DeviceHandleHeld());
   ASSERT_TRUE(WaitUntil([&] { return hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty(); },
                         kGoneLimitSeconds));
-  EXPECT_EQ(OpenDevice(), LinkDisconnected);
+  EXPECT_EQ(link.OpenDevice(), LinkDisconnected);
 
-  ASSERT_TRUE(WaitForController(ControllerConfig{}.loaderName, info));
+  ASSERT_TRUE(WaitForController(link, ControllerConfig{}.loaderName, info));
   EXPECT_EQ(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).size(), 1u);
 }
 
@@ -179,9 +169,9 @@ TEST_F(HidrawLink, LoaderStoresTheImageAndBootsIt) {
     EXPECT_EQ(lines.back(), "flash " + Hex(image.data(), image.size()));
     return;
   }
-  ASSERT_EQ(WriteBlocks(CommandWriteImage, 0, image.data(), image.size(), 32), LinkOk);
+  ASSERT_EQ(link.WriteBlocks(CommandWriteImage, 0, image.data(), image.size(), 32, ProgressSink{}), LinkOk);
   DeviceInfo info;
-  ASSERT_TRUE(WaitForController(std::string(kApplicationFirmwareName), info));
+  ASSERT_TRUE(WaitForController(link, std::string(kApplicationFirmwareName), info));
   EXPECT_EQ(info.ApplicationVersion(), kVersion);
 }
 
@@ -194,9 +184,9 @@ TEST_F(HidrawLink, SkipsADeviceWithOtherStringsEnumeratedFirst) {
   const auto entries = hidapi_.Enumerate(ControllerVendorId, ControllerProductId);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].path, "/dev/hidraw1");
-  ASSERT_EQ(OpenDevice(), LinkOk);
+  ASSERT_EQ(link.OpenDevice(), LinkOk);
   DeviceInfo info;
-  EXPECT_EQ(ReadInfo(info), LinkOk);
+  EXPECT_EQ(link.ReadInfo(info), LinkOk);
   EXPECT_EQ(info.RawName(), kApplicationFirmwareName);
 }
 
@@ -209,7 +199,7 @@ TEST_F(HidrawLink, FindsNothingOnAnEmptyBus) {
   EXPECT_TRUE(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty());
   EXPECT_FALSE(hidapi_.OpenDenied("/dev/hidraw0")) << "an absent node is not a refused one";
   DeviceInfo info;
-  EXPECT_EQ(ReadInfo(info), LinkDisconnected);
+  EXPECT_EQ(link.ReadInfo(info), LinkDisconnected);
 }
 
 // A node without an access rule for this user: enumerated, refused, and reported as such rather than as an
@@ -232,8 +222,8 @@ TEST_F(HidrawLink, ReportsANodeThisUserMayNotOpen) {
   EXPECT_EQ(hidapi_.Open(entries[0].path), nullptr);
   EXPECT_TRUE(hidapi_.OpenDenied(entries[0].path));
   DeviceInfo info;
-  EXPECT_EQ(ReadInfo(info), LinkNoPermission);
-  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_EQ(link.ReadInfo(info), LinkNoPermission);
+  EXPECT_FALSE(link.DeviceHandleHeld());
 }
 
 // A device with the controller's ids whose strings differ in any way is not the controller.
@@ -256,8 +246,8 @@ TEST_P(HidrawOtherStrings, AreNotTheController) {
   }
   ASSERT_EQ(hidapi_.Init(), LinkOk);
   EXPECT_EQ(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).size(), 1u);
-  EXPECT_EQ(OpenDevice(), LinkDisconnected);
-  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_EQ(link.OpenDevice(), LinkDisconnected);
+  EXPECT_FALSE(link.DeviceHandleHeld());
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, HidrawOtherStrings,

@@ -216,8 +216,7 @@ class WindowOverHidraw : public testing::Test {
     settingsPath_ = dir_.File("velt4on-update.ini");
     std::ofstream(settingsPath_) << "[MainSettings]\nLang=1\n";
     UseSettingsFile(settingsPath_);
-    SetHidTransport(&hidapi_);
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(hidapi_);
     form_->show();
     log_ = std::make_unique<LogHistory>(*form_->Memo);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -232,7 +231,6 @@ class WindowOverHidraw : public testing::Test {
       form_->close();
       form_.reset();
     }
-    SetHidTransport(nullptr);
     UseSettingsFile({});
   }
 

@@ -8,108 +8,108 @@
 
 namespace {
 
-LinkResult ReadInfo() {
+LinkResult ReadInfo(SimulatedLink& sim) {
   DeviceInfo info;
   int received = 0;
-  return ReadTransfer(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received);
+  return sim.link.ReadTransfer(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received);
 }
 
 TEST(ControllerClaim, EachExchangeClaimsTheControllerAndLetsItGoAfterwards) {
-  SimulatedLink link;
+  SimulatedLink sim;
   for (int exchange = 1; exchange <= 2; ++exchange) {
-    ASSERT_EQ(ReadInfo(), LinkOk);
-    EXPECT_FALSE(DeviceClaimed());
-    EXPECT_EQ(link.transport.claimsTaken, exchange);
-    EXPECT_EQ(link.transport.claimsLetGo, exchange);
+    ASSERT_EQ(ReadInfo(sim), LinkOk);
+    EXPECT_FALSE(sim.link.DeviceClaimed());
+    EXPECT_EQ(sim.transport.claimsTaken, exchange);
+    EXPECT_EQ(sim.transport.claimsLetGo, exchange);
   }
-  EXPECT_EQ(link.transport.unclaimedReports, 0);
+  EXPECT_EQ(sim.transport.unclaimedReports, 0);
 }
 
 // Another process holding the controller: nothing goes out, whatever the command, and the result says why.
 TEST(ControllerClaim, AControllerHeldElsewhereGetsNoReportAndAnswersInUse) {
-  SimulatedLink link;
-  link.transport.Device(0).claimedElsewhere = true;
-  EXPECT_EQ(ReadInfo(), LinkInUse);
+  SimulatedLink sim;
+  sim.transport.Device(0).claimedElsewhere = true;
+  EXPECT_EQ(ReadInfo(sim), LinkInUse);
   std::uint8_t block[4] = {1, 2, 3, 4};
-  EXPECT_EQ(WriteCommand(CommandWriteImage, 0, block, sizeof block), LinkInUse);
-  EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, block, sizeof block, 2), LinkInUse);
-  EXPECT_TRUE(link.controller.ReceivedReports().empty());
+  EXPECT_EQ(sim.link.WriteCommand(CommandWriteImage, 0, block, sizeof block), LinkInUse);
+  EXPECT_EQ(sim.link.WriteBlocks(CommandWriteImage, 0, block, sizeof block, 2, sim.Progress()), LinkInUse);
+  EXPECT_TRUE(sim.controller.ReceivedReports().empty());
   // The handle stays open: the controller is there, only busy.
-  EXPECT_TRUE(DeviceHandleHeld());
+  EXPECT_TRUE(sim.link.DeviceHandleHeld());
 
-  link.transport.Device(0).claimedElsewhere = false;
-  EXPECT_EQ(ReadInfo(), LinkOk);
+  sim.transport.Device(0).claimedElsewhere = false;
+  EXPECT_EQ(ReadInfo(sim), LinkOk);
 }
 
 // Another program's single exchange ends within a moment: it is waited out. One that goes on is not; once
 // one is seen going on, the next exchange does not wait again.
 TEST(ControllerClaim, AMomentaryHolderIsWaitedOutALongerOneIsNot) {
-  SimulatedLink link;
-  link.transport.Device(0).claimRefusals = 3;
-  EXPECT_EQ(ReadInfo(), LinkOk);
-  EXPECT_EQ(link.transport.Device(0).claimRefusals, 0);
-  const std::size_t received = link.controller.ReceivedReports().size();
+  SimulatedLink sim;
+  sim.transport.Device(0).claimRefusals = 3;
+  EXPECT_EQ(ReadInfo(sim), LinkOk);
+  EXPECT_EQ(sim.transport.Device(0).claimRefusals, 0);
+  const std::size_t received = sim.controller.ReceivedReports().size();
 
   // Far more refusals than fit into the wait (each retry comes 2 ms after the last at the soonest).
-  link.transport.Device(0).claimRefusals = 1000;
-  EXPECT_EQ(ReadInfo(), LinkInUse);
-  const int left = link.transport.Device(0).claimRefusals;
-  EXPECT_EQ(ReadInfo(), LinkInUse);
-  EXPECT_EQ(link.transport.Device(0).claimRefusals, left - 1);
-  EXPECT_EQ(link.controller.ReceivedReports().size(), received);
+  sim.transport.Device(0).claimRefusals = 1000;
+  EXPECT_EQ(ReadInfo(sim), LinkInUse);
+  const int left = sim.transport.Device(0).claimRefusals;
+  EXPECT_EQ(ReadInfo(sim), LinkInUse);
+  EXPECT_EQ(sim.transport.Device(0).claimRefusals, left - 1);
+  EXPECT_EQ(sim.controller.ReceivedReports().size(), received);
 }
 
 TEST(ControllerClaim, AHoldKeepsTheClaimFromOneExchangeToTheNextUntilTheLastHoldEnds) {
-  SimulatedLink link;
+  SimulatedLink sim;
   {
-    const ControllerHold outer;
+    const ControllerHold outer(sim.link);
     {
-      const ControllerHold inner;
+      const ControllerHold inner(sim.link);
       for (int exchange = 0; exchange < 3; ++exchange) {
-        ASSERT_EQ(ReadInfo(), LinkOk);
-        EXPECT_TRUE(DeviceClaimed());
+        ASSERT_EQ(ReadInfo(sim), LinkOk);
+        EXPECT_TRUE(sim.link.DeviceClaimed());
       }
     }
-    EXPECT_TRUE(DeviceClaimed());
-    EXPECT_EQ(link.transport.claimsLetGo, 0);
+    EXPECT_TRUE(sim.link.DeviceClaimed());
+    EXPECT_EQ(sim.transport.claimsLetGo, 0);
   }
-  EXPECT_FALSE(DeviceClaimed());
-  EXPECT_EQ(link.transport.claimsTaken, 1);
-  EXPECT_EQ(link.transport.claimsLetGo, 1);
-  EXPECT_EQ(link.transport.unclaimedReports, 0);
+  EXPECT_FALSE(sim.link.DeviceClaimed());
+  EXPECT_EQ(sim.transport.claimsTaken, 1);
+  EXPECT_EQ(sim.transport.claimsLetGo, 1);
+  EXPECT_EQ(sim.transport.unclaimedReports, 0);
 }
 
 // After a restart the controller is a new device whose lock starts free; another program polling it may take
 // it first for an exchange. A hold that had the claim waits that out and takes it again.
 TEST(ControllerClaim, AHoldTakesTheClaimAgainAfterTheControllerCameBack) {
-  SimulatedLink link;
-  const ControllerHold hold;
-  ASSERT_EQ(ClaimController(), LinkOk);
-  link.controller.Unplug();
-  EXPECT_NE(ReadInfo(), LinkOk);
-  EXPECT_FALSE(DeviceClaimed());
-  link.controller.Plug();
+  SimulatedLink sim;
+  const ControllerHold hold(sim.link);
+  ASSERT_EQ(sim.link.ClaimController(), LinkOk);
+  sim.controller.Unplug();
+  EXPECT_NE(ReadInfo(sim), LinkOk);
+  EXPECT_FALSE(sim.link.DeviceClaimed());
+  sim.controller.Plug();
   // About twice the wait of an exchange outside a hold.
-  link.transport.Device(0).claimRefusals = 50;
-  EXPECT_EQ(ReadInfo(), LinkOk);
-  EXPECT_TRUE(DeviceClaimed());
-  EXPECT_EQ(link.transport.claimsTaken, 2);
-  EXPECT_EQ(link.transport.unclaimedReports, 0);
+  sim.transport.Device(0).claimRefusals = 50;
+  EXPECT_EQ(ReadInfo(sim), LinkOk);
+  EXPECT_TRUE(sim.link.DeviceClaimed());
+  EXPECT_EQ(sim.transport.claimsTaken, 2);
+  EXPECT_EQ(sim.transport.unclaimedReports, 0);
 }
 
 TEST(ControllerClaim, ClaimingTheControllerOpensItOrSaysWhyNot) {
-  SimulatedLink link;
-  link.controller.Unplug();
-  EXPECT_EQ(ClaimController(), LinkDisconnected);
-  link.controller.Plug();
-  link.transport.Device(0).claimedElsewhere = true;
-  EXPECT_EQ(ClaimController(), LinkInUse);
-  link.transport.Device(0).claimedElsewhere = false;
-  EXPECT_EQ(ClaimController(), LinkOk);
-  EXPECT_TRUE(DeviceClaimed());
+  SimulatedLink sim;
+  sim.controller.Unplug();
+  EXPECT_EQ(sim.link.ClaimController(), LinkDisconnected);
+  sim.controller.Plug();
+  sim.transport.Device(0).claimedElsewhere = true;
+  EXPECT_EQ(sim.link.ClaimController(), LinkInUse);
+  sim.transport.Device(0).claimedElsewhere = false;
+  EXPECT_EQ(sim.link.ClaimController(), LinkOk);
+  EXPECT_TRUE(sim.link.DeviceClaimed());
   // A claim outside a hold is the caller's to let go.
-  ReleaseDeviceClaim();
-  EXPECT_FALSE(DeviceClaimed());
+  sim.link.ReleaseDeviceClaim();
+  EXPECT_FALSE(sim.link.DeviceClaimed());
 }
 
 }  // namespace

@@ -58,11 +58,11 @@ TEST_P(ControllerFound, OpensTheFirstFullMatchAndClosesEveryOtherHandle) {
   const MatchCase& c = GetParam();
   AttachAll(c.devices);
 
-  ASSERT_EQ(OpenDevice(), LinkOk);
-  EXPECT_TRUE(DeviceHandleHeld());
+  ASSERT_EQ(rig.link.OpenDevice(), LinkOk);
+  EXPECT_TRUE(rig.link.DeviceHandleHeld());
   EXPECT_EQ(transport.OpenHandleCount(), 1u);
   EXPECT_EQ(transport.unknownHandleUses, 0);
-  ASSERT_EQ(SendReport(ReadInfoRequest()), LinkOk);
+  ASSERT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkOk);
   for (std::size_t i = 0; i < controllers.size(); ++i) {
     EXPECT_EQ(controllers[i].ReceivedReports().size(), i == c.used ? 1u : 0u) << "device " << i;
   }
@@ -98,8 +98,8 @@ TEST_P(ControllerNotFound, FailsWithItsReasonAndHoldsNoHandle) {
   const NoMatchCase& c = GetParam();
   AttachAll(c.devices);
 
-  ASSERT_EQ(OpenDevice(), c.expected);
-  EXPECT_FALSE(DeviceHandleHeld());
+  ASSERT_EQ(rig.link.OpenDevice(), c.expected);
+  EXPECT_FALSE(rig.link.DeviceHandleHeld());
   EXPECT_EQ(transport.OpenHandleCount(), 0u);
   EXPECT_EQ(transport.unknownHandleUses, 0);
 }
@@ -137,18 +137,18 @@ TEST_P(HidServiceFailure, IsReportedOnEveryAttemptUntilTheServiceComesUp) {
   Attach({.path = "a"});
   transport.initResult = GetParam();
 
-  EXPECT_EQ(SendReport(ReadInfoRequest()), GetParam());
+  EXPECT_EQ(rig.link.SendReport(ReadInfoRequest()), GetParam());
   CommandPacket reply{};
   reply[kPacketReportId] = kReportId;
-  EXPECT_EQ(ReceiveReport(reply), GetParam());
+  EXPECT_EQ(rig.link.ReceiveReport(reply), GetParam());
   EXPECT_EQ(transport.initCalls, 2);
   EXPECT_EQ(transport.enumerateCalls, 0);
   EXPECT_TRUE(controllers[0].ReceivedReports().empty());
 
   transport.initResult = LinkOk;
-  EXPECT_EQ(SendReport(ReadInfoRequest()), LinkOk);
-  CloseDevice();
-  EXPECT_EQ(SendReport(ReadInfoRequest()), LinkOk);
+  EXPECT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkOk);
+  rig.link.CloseDevice();
+  EXPECT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkOk);
   EXPECT_EQ(transport.initCalls, 3) << "once bound, the service stays bound";
 }
 
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, HidServiceFailure, testing::Values(LinkNoLibrary
 TEST_F(DeviceHandleTest, HeldHandleIsUsedWithoutSearchingAgain) {
   Attach({.path = "a"});
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(SendReport(ReadInfoRequest()), LinkOk);
+    ASSERT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkOk);
   }
   EXPECT_EQ(transport.enumerateCalls, 1);
   EXPECT_EQ(transport.openCalls, 1);
@@ -173,19 +173,19 @@ TEST_P(FailedReport, DropsTheHandleAndTheNextReportReopens) {
   EmulatedController& controller = Attach({.path = "a"});
   controller.InjectFault(1, GetParam());
 
-  const LinkResult sent = SendReport(ReadInfoRequest());
+  const LinkResult sent = rig.link.SendReport(ReadInfoRequest());
   LinkResult result = sent;
   if (sent == LinkOk) {
     CommandPacket reply{};
     reply[kPacketReportId] = kReportId;
-    result = ReceiveReport(reply);
+    result = rig.link.ReceiveReport(reply);
   }
   EXPECT_EQ(result, LinkExchangeFailed);
-  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_FALSE(rig.link.DeviceHandleHeld());
   EXPECT_EQ(transport.OpenHandleCount(), 0u);
 
   const int opensBefore = transport.openCalls;
-  EXPECT_EQ(SendReport(ReadInfoRequest()), LinkOk);
+  EXPECT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkOk);
   EXPECT_EQ(transport.openCalls, opensBefore + 1);
   EXPECT_EQ(transport.unknownHandleUses, 0);
 }
@@ -197,28 +197,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedReport,
 
 TEST_F(DeviceHandleTest, UnpluggedControllerFailsThenIsMissingUntilPluggedAgain) {
   EmulatedController& controller = Attach({.path = "a"});
-  ASSERT_EQ(OpenDevice(), LinkOk);
+  ASSERT_EQ(rig.link.OpenDevice(), LinkOk);
 
   controller.Unplug();
-  EXPECT_EQ(SendReport(ReadInfoRequest()), LinkExchangeFailed) << "the held handle is stale";
-  EXPECT_EQ(SendReport(ReadInfoRequest()), LinkDisconnected);
-  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkExchangeFailed) << "the held handle is stale";
+  EXPECT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkDisconnected);
+  EXPECT_FALSE(rig.link.DeviceHandleHeld());
 
   controller.Plug();
-  EXPECT_EQ(SendReport(ReadInfoRequest()), LinkOk);
+  EXPECT_EQ(rig.link.SendReport(ReadInfoRequest()), LinkOk);
   EXPECT_EQ(controller.ReceivedReports().size(), 1u);
 }
 
-TEST(SimTransport, DestroyedWhileInstalledDropsTheHandleFirst) {
+TEST(ControllerLink, DestroyedBeforeItsBusClosesItsHandle) {
   LinkTestEnvironment env;
+  SimTransport bus;
+  bus.AddDevice({.path = "a"}, EmulatedController({}, [&env] { return env.clock.now; }));
   {
-    SimTransport bus;
-    bus.AddDevice({.path = "a"}, EmulatedController({}, [&env] { return env.clock.now; }));
-    SetHidTransport(&bus);
-    ASSERT_EQ(OpenDevice(), LinkOk);
+    ControllerLink link(bus, env.Hooks(), &env.shell);
+    ASSERT_EQ(link.OpenDevice(), LinkOk);
+    EXPECT_EQ(bus.OpenHandleCount(), 1u);
   }
-  EXPECT_EQ(CurrentHidTransport(), nullptr);
-  EXPECT_FALSE(DeviceHandleHeld());
+  EXPECT_EQ(bus.OpenHandleCount(), 0u);
 }
 
 TEST(NarrowDeviceString, KeepsUnitsBelow256AndStopsAtZero) {

@@ -61,30 +61,30 @@ TEST_F(DeviceMonitorTest, NoControllerShowsTheResultTextAndLeavesTheLogAlone) {
   for (const auto& [language, expected] : std::vector<std::pair<int, std::string>>{
            {0, "Контроллер отключен"}, {1, "Controller is disconnected"}}) {
     SetLanguageIndex(language);
-    EXPECT_EQ(PollDevice(), LinkDisconnected);
+    EXPECT_EQ(rig.monitor.PollDevice(), LinkDisconnected);
     EXPECT_EQ(env.shell.statusText, expected);
     EXPECT_EQ(env.shell.log, std::vector<std::string>{"a line written before"});
     EXPECT_EQ(env.shell.logClears, 0);
-    EXPECT_FALSE(DeviceConnected());
+    EXPECT_FALSE(rig.monitor.DeviceConnected());
     EXPECT_TRUE(env.shell.pollTimerEnabled);
-    EXPECT_EQ(Link().PollHoldOff, 0);
+    EXPECT_EQ(rig.link.PollHoldOff, 0);
   }
 }
 
 TEST_F(DeviceMonitorTest, ConnectAnnouncesTheControllerInBothLanguages) {
   Attach(LoaderConfig());
-  PollDevice();
+  rig.monitor.PollDevice();
   EXPECT_EQ(env.shell.log, (std::vector<std::string>{kConnectRu, "Контроллер        \"QOR-NOVRA-BOOT\"",
                                                      "Серийный номер    123456", "Версия загрузчика 1.05",
                                                      "Версия приложения 1.23"}));
   EXPECT_EQ(env.shell.statusText, "Контроллер \"QOR-NOVRA-BOOT\" подключен");
-  EXPECT_TRUE(DeviceConnected());
+  EXPECT_TRUE(rig.monitor.DeviceConnected());
   EXPECT_TRUE(env.shell.buttonsEnabled);
 
   // A language switch clears the flag; the next poll greets the controller again, in English.
   SetLanguageIndex(1);
-  SetDeviceConnected(false);
-  PollDevice();
+  rig.monitor.SetDeviceConnected(false);
+  rig.monitor.PollDevice();
   EXPECT_EQ(env.shell.logClears, 2);
   EXPECT_EQ(env.shell.log, (std::vector<std::string>{kConnectEn, "Controller          \"QOR-NOVRA-BOOT\"",
                                                      "The serial number   123456", "Boot version        1.05",
@@ -94,10 +94,10 @@ TEST_F(DeviceMonitorTest, ConnectAnnouncesTheControllerInBothLanguages) {
 
 TEST_F(DeviceMonitorTest, LaterPollsCycleTheDots) {
   Attach(LoaderConfig());
-  PollDevice();
+  rig.monitor.PollDevice();
   std::vector<std::size_t> dots;
   for (int i = 0; i < 13; ++i) {
-    PollDevice();
+    rig.monitor.PollDevice();
     const std::string& status = env.shell.statusText;
     dots.push_back(status.size() - status.find_last_not_of('.') - 1);
   }
@@ -108,33 +108,33 @@ TEST_F(DeviceMonitorTest, LaterPollsCycleTheDots) {
 TEST_F(DeviceMonitorTest, UnplugAppendsTheDisconnectBannerAndDisablesTheButtons) {
   EmulatedController& controller = Attach(LoaderConfig());
   SetLanguageIndex(1);
-  PollDevice();
+  rig.monitor.PollDevice();
   controller.Unplug();
-  EXPECT_EQ(PollDevice(), LinkDisconnected);
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkDisconnected);
   ASSERT_EQ(env.shell.log.size(), 6u);
   EXPECT_EQ(env.shell.log.front(), kConnectEn);
   EXPECT_EQ(env.shell.log.back(), kDisconnectEn);
   EXPECT_EQ(env.shell.statusText, "Controller is disconnected");
-  EXPECT_FALSE(DeviceConnected());
+  EXPECT_FALSE(rig.monitor.DeviceConnected());
   EXPECT_FALSE(env.shell.buttonsEnabled);
 
   // Still away: only the status text is refreshed.
-  PollDevice();
+  rig.monitor.PollDevice();
   EXPECT_EQ(env.shell.log.size(), 6u);
 
   // Back: greeted again.
   controller.Plug();
-  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkOk);
   EXPECT_EQ(env.shell.log.front(), kConnectEn);
   EXPECT_TRUE(env.shell.buttonsEnabled);
 }
 
 TEST_F(DeviceMonitorTest, ClearedFlagWithTheControllerGoneGivesNoDisconnectBanner) {
   EmulatedController& controller = Attach(LoaderConfig());
-  PollDevice();
-  SetDeviceConnected(false);
+  rig.monitor.PollDevice();
+  rig.monitor.SetDeviceConnected(false);
   controller.Unplug();
-  PollDevice();
+  rig.monitor.PollDevice();
   EXPECT_EQ(env.shell.log.size(), 5u);
   EXPECT_EQ(env.shell.buttonCalls.size(), 1u);  // only the connect transition touched the buttons
 }
@@ -164,13 +164,13 @@ TEST_F(DeviceMonitorTest, IdentityLinesPrintVersionsWithTwoDecimalsAndSerialsInF
     record.SetLoaderVersion(c.loader);
     record.SetName("N");
     env.shell.log.clear();
-    PrintDeviceInfo(record);
+    PrintDeviceInfo(env.shell, record);
     EXPECT_EQ(env.shell.log, (std::vector<std::string>{"Controller          \"N\"", c.serialLine,
                                                        c.loaderLine, c.applicationLine}));
   }
   SetLanguageIndex(0);
   env.shell.log.clear();
-  PrintDeviceInfo(DeviceInfo{});
+  PrintDeviceInfo(env.shell, DeviceInfo{});
   EXPECT_EQ(env.shell.log.back(), "Версия приложения (Приложение не загружено)");
 }
 
@@ -178,7 +178,7 @@ TEST_F(DeviceMonitorTest, AcceptedReplyWithoutDataAnnouncesAnEmptyRecord) {
   EmulatedController& controller = Attach(LoaderConfig());
   controller.InjectFault(1, ReportFault::StatusDone);
   SetLanguageIndex(1);
-  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkOk);
   EXPECT_EQ(env.shell.log, (std::vector<std::string>{kConnectEn, "Controller          \"\"",
                                                      "The serial number   0", "Boot version        0.00",
                                                      "Application version (application is not loaded)"}));
@@ -188,25 +188,25 @@ TEST_F(DeviceMonitorTest, NamesShowEightBitTextWithoutBreakingTheLine) {
   ControllerConfig config = LoaderConfig();
   config.loaderName = "\xCA\xEE\xED\xF2\x01\x0A\x98Z";  // "Конт", two control bytes, an unassigned byte, "Z"
   Attach(config);
-  PollDevice();
+  rig.monitor.PollDevice();
   EXPECT_EQ(env.shell.log[1], "Контроллер        \"Конт???Z\"");
   EXPECT_EQ(env.shell.statusText, "Контроллер \"Конт???Z\" подключен");
 }
 
 TEST_F(DeviceMonitorTest, CommandsHoldThePollOffForTenTicks) {
   EmulatedController& controller = Attach(LoaderConfig());
-  PollDevice();
+  rig.monitor.PollDevice();
   controller.ClearReceivedReports();
   DeviceInfo record;
-  ReadCommand(CommandReadInfo, 0, record.bytes.data(), record.bytes.size(), nullptr);
+  rig.link.ReadCommand(CommandReadInfo, 0, record.bytes.data(), record.bytes.size(), nullptr);
   const std::size_t afterCommand = controller.ReceivedReports().size();
-  EXPECT_EQ(Link().PollHoldOff, 10);
+  EXPECT_EQ(rig.link.PollHoldOff, 10);
   for (int tick = 0; tick < 10; ++tick) {
-    TimerQORNOVRATOUCHTestTimer();
+    rig.monitor.TimerQORNOVRATOUCHTestTimer();
   }
   EXPECT_EQ(controller.ReceivedReports().size(), afterCommand);
   env.shell.gaugeVisible = true;
-  TimerQORNOVRATOUCHTestTimer();
+  rig.monitor.TimerQORNOVRATOUCHTestTimer();
   EXPECT_EQ(controller.ReceivedReports().size(), afterCommand + 1);
   EXPECT_FALSE(env.shell.gaugeVisible);  // the poll hides the gauge first
 }
@@ -220,7 +220,7 @@ TEST_F(DeviceMonitorTest, APollNeverStartsInsideAnother) {
   env.clock.now += 10000;
   int nestedPolls = 0;
   env.onEvents = [&](bool) { nestedPolls += env.shell.pollTimerEnabled ? 1 : 0; };
-  EXPECT_EQ(PollDevice(), LinkOk);  // the second attempt finds the controller again
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkOk);  // the second attempt finds the controller again
   EXPECT_EQ(nestedPolls, 0);
   EXPECT_EQ(controller.ReceivedReports().size(), 2u);
   EXPECT_TRUE(env.shell.pollTimerEnabled);
@@ -238,25 +238,25 @@ TEST_F(DeviceMonitorTest, DeniedNodeNamesTheRuleInTheStatusBarAndLogsItOncePerAt
   for (const auto& [language, expected] :
        std::vector<std::pair<int, std::string>>{{0, deniedRu}, {1, deniedEn}}) {
     SetLanguageIndex(language);
-    EXPECT_EQ(PollDevice(), LinkNoPermission);
+    EXPECT_EQ(rig.monitor.PollDevice(), LinkNoPermission);
     EXPECT_EQ(env.shell.statusText, expected);
   }
   EXPECT_EQ(env.shell.log, (std::vector<std::string>{"a line written before", deniedRu}));
-  EXPECT_FALSE(DeviceConnected());
+  EXPECT_FALSE(rig.monitor.DeviceConnected());
   EXPECT_TRUE(env.shell.pollTimerEnabled);
 
   // Unplugged: the ordinary text; plugged in again and still refused: said once more.
   controller.Unplug();
-  EXPECT_EQ(PollDevice(), LinkDisconnected);
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkDisconnected);
   EXPECT_EQ(env.shell.statusText, "Controller is disconnected");
   controller.Plug();
-  PollDevice();
-  PollDevice();
+  rig.monitor.PollDevice();
+  rig.monitor.PollDevice();
   EXPECT_EQ(env.shell.log, (std::vector<std::string>{"a line written before", deniedRu, deniedEn}));
 
   // The rule installed: an ordinary connection.
   transport.Device(0).openDenied = false;
-  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkOk);
   EXPECT_EQ(env.shell.log.front(), kConnectEn);
   EXPECT_TRUE(env.shell.buttonsEnabled);
 }
@@ -264,12 +264,12 @@ TEST_F(DeviceMonitorTest, DeniedNodeNamesTheRuleInTheStatusBarAndLogsItOncePerAt
 TEST_F(DeviceMonitorTest, ConnectedControllerRepluggedWithADeniedNodeIsAnnouncedGoneThenExplained) {
   EmulatedController& controller = Attach(LoaderConfig());
   SetLanguageIndex(1);
-  ASSERT_EQ(PollDevice(), LinkOk);
+  ASSERT_EQ(rig.monitor.PollDevice(), LinkOk);
   controller.Unplug();
   controller.Plug();
   transport.Device(0).openDenied = true;
 
-  EXPECT_EQ(PollDevice(), LinkNoPermission);
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkNoPermission);
   ASSERT_EQ(env.shell.log.size(), 7u);
   EXPECT_EQ(env.shell.log[5], kDisconnectEn);
   EXPECT_EQ(env.shell.log[6].rfind("No permission to access the controller", 0), 0u);
@@ -284,7 +284,7 @@ TEST_F(DeviceMonitorTest, AControllerHeldByAnotherProgramIsShownBusyAndAnnounced
   const std::string busyEn = "The controller is in use by another program";
   EmulatedController& controller = Attach(LoaderConfig());
   SetLanguageIndex(1);
-  ASSERT_EQ(PollDevice(), LinkOk);
+  ASSERT_EQ(rig.monitor.PollDevice(), LinkOk);
   ASSERT_TRUE(env.shell.buttonsEnabled);
   const std::vector<std::string> connectedLog = env.shell.log;
   const std::size_t received = controller.ReceivedReports().size();
@@ -293,19 +293,19 @@ TEST_F(DeviceMonitorTest, AControllerHeldByAnotherProgramIsShownBusyAndAnnounced
   for (const auto& [language, expected] :
        std::vector<std::pair<int, std::string>>{{0, busyRu}, {1, busyEn}, {1, busyEn}}) {
     SetLanguageIndex(language);
-    EXPECT_EQ(PollDevice(), LinkInUse);
+    EXPECT_EQ(rig.monitor.PollDevice(), LinkInUse);
     EXPECT_EQ(env.shell.statusText, expected);
   }
   std::vector<std::string> expectedLog = connectedLog;
   expectedLog.push_back(busyRu);
   EXPECT_EQ(env.shell.log, expectedLog);
-  EXPECT_FALSE(DeviceConnected());
+  EXPECT_FALSE(rig.monitor.DeviceConnected());
   EXPECT_FALSE(env.shell.buttonsEnabled);
   EXPECT_EQ(controller.ReceivedReports().size(), received);
   EXPECT_TRUE(env.shell.pollTimerEnabled);
 
   transport.Device(0).claimedElsewhere = false;
-  EXPECT_EQ(PollDevice(), LinkOk);
+  EXPECT_EQ(rig.monitor.PollDevice(), LinkOk);
   EXPECT_EQ(env.shell.log, connectedLog);
   EXPECT_TRUE(env.shell.buttonsEnabled);
 }

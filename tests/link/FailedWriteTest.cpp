@@ -37,17 +37,17 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 }
 
 // Runs the failing write of a case with the exchange log on; returns the ticks it took.
-std::uint32_t WriteFailing(SimulatedLink& link, const FailureCase& c) {
-  link.env.shell.exchangeLog = true;
-  link.controller.InjectFault(1, c.fault);
+std::uint32_t WriteFailing(SimulatedLink& sim, const FailureCase& c) {
+  sim.env.shell.exchangeLog = true;
+  sim.controller.InjectFault(1, c.fault);
   const auto block = Block();
   const std::uint8_t* data = c.command == CommandWriteImage ? block.data() : nullptr;
   const std::size_t length = c.command == CommandWriteImage ? block.size() : 0;
 
-  const std::uint32_t start = link.env.clock.now;
-  EXPECT_EQ(WriteCommand(c.command, c.offset, data, length), c.expected);
-  EXPECT_FALSE(Link().LinkBusy);
-  return link.env.clock.now - start;
+  const std::uint32_t start = sim.env.clock.now;
+  EXPECT_EQ(sim.link.WriteCommand(c.command, c.offset, data, length), c.expected);
+  EXPECT_FALSE(sim.link.LinkBusy);
+  return sim.env.clock.now - start;
 }
 
 // Only an acknowledged block counts as written: a failed transaction reports its failure whatever the offset.
@@ -56,9 +56,9 @@ std::uint32_t WriteFailing(SimulatedLink& link, const FailureCase& c) {
 class FailedWriteThatPauses : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedWriteThatPauses, ReportsItsFailureAfterThePause) {
-  SimulatedLink link(LoaderConfig());
-  EXPECT_GE(WriteFailing(link, GetParam()), kImageWriteRecoveryMs);
-  EXPECT_TRUE(Logged(link.env.shell.log, kCorrectError));
+  SimulatedLink sim(LoaderConfig());
+  EXPECT_GE(WriteFailing(sim, GetParam()), kImageWriteRecoveryMs);
+  EXPECT_TRUE(Logged(sim.env.shell.log, kCorrectError));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 class FailedWriteWithoutPause : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedWriteWithoutPause, ReportsItsFailure) {
-  SimulatedLink link(LoaderConfig());
-  WriteFailing(link, GetParam());
-  EXPECT_FALSE(Logged(link.env.shell.log, kCorrectError));
+  SimulatedLink sim(LoaderConfig());
+  WriteFailing(sim, GetParam());
+  EXPECT_FALSE(Logged(sim.env.shell.log, kCorrectError));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,16 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::PrintToStringParamName());
 
 TEST(FailedImageWrite, PausesWithTheLinkAlreadyFree) {
-  SimulatedLink link(LoaderConfig());
-  link.controller.InjectFault(1, ReportFault::FailSend);
+  SimulatedLink sim(LoaderConfig());
+  sim.controller.InjectFault(1, ReportFault::FailSend);
   int passes = 0;
   bool busySeen = false;
-  link.env.onEvents = [&](bool) {
+  sim.env.onEvents = [&](bool) {
     ++passes;
-    busySeen = busySeen || Link().LinkBusy;
+    busySeen = busySeen || sim.link.LinkBusy;
   };
   const auto block = Block();
-  EXPECT_EQ(WriteCommand(CommandWriteImage, 64, block.data(), block.size()), LinkExchangeFailed);
+  EXPECT_EQ(sim.link.WriteCommand(CommandWriteImage, 64, block.data(), block.size()), LinkExchangeFailed);
   EXPECT_GT(passes, 0);
   EXPECT_FALSE(busySeen);
 }
@@ -114,16 +114,17 @@ TEST(FailedImageWrite, PausesWithTheLinkAlreadyFree) {
 class NothingToWriteTo : public testing::TestWithParam<int> {};
 
 TEST_P(NothingToWriteTo, ImageWriteReportsTheOpenFailure) {
-  SimulatedLink link(LoaderConfig());
-  link.env.shell.exchangeLog = true;
-  link.controller.Unplug();
+  SimulatedLink sim(LoaderConfig());
+  sim.env.shell.exchangeLog = true;
+  sim.controller.Unplug();
   const auto block = Block();
 
-  EXPECT_EQ(WriteCommand(CommandWriteImage, GetParam(), block.data(), block.size()), LinkDisconnected);
-  ASSERT_EQ(link.env.shell.log.size(), 1u);
-  EXPECT_NE(link.env.shell.log[0].find(" > CMD:82 "), std::string::npos) << "the request is still logged";
-  EXPECT_FALSE(Logged(link.env.shell.log, kCorrectError));
-  EXPECT_EQ(WriteCommand(CommandReset, 0, nullptr, 0), LinkDisconnected);
+  EXPECT_EQ(sim.link.WriteCommand(CommandWriteImage, GetParam(), block.data(), block.size()),
+            LinkDisconnected);
+  ASSERT_EQ(sim.env.shell.log.size(), 1u);
+  EXPECT_NE(sim.env.shell.log[0].find(" > CMD:82 "), std::string::npos) << "the request is still logged";
+  EXPECT_FALSE(Logged(sim.env.shell.log, kCorrectError));
+  EXPECT_EQ(sim.link.WriteCommand(CommandReset, 0, nullptr, 0), LinkDisconnected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, NothingToWriteTo, testing::Values(0, 64),
@@ -132,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Offsets, NothingToWriteTo, testing::Values(0, 64),
                          });
 
 TEST(ImageWriteWithoutHidService, ReportsTheServiceFailure) {
-  SimulatedLink link(LoaderConfig());
-  link.transport.initResult = LinkNoFunction;
+  SimulatedLink sim(LoaderConfig());
+  sim.transport.initResult = LinkNoFunction;
   const auto block = Block();
-  EXPECT_EQ(WriteCommand(CommandWriteImage, 0, block.data(), block.size()), LinkNoFunction);
+  EXPECT_EQ(sim.link.WriteCommand(CommandWriteImage, 0, block.data(), block.size()), LinkNoFunction);
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 struct SimulatedLink : ControllerRig {
   explicit SimulatedLink(ControllerConfig config = {}) : controller(Add(std::move(config))) {}
 
+  // A progress sink that steps the recording shell's gauge, as the update's does.
+  ProgressSink Progress() {
+    return [this](int bytes) { env.shell.ProgressStep(bytes); };
+  }
+
   EmulatedController& controller;
 };
 

@@ -63,22 +63,22 @@ class ReplyTimeout : public testing::TestWithParam<StartTick> {};
 TEST_P(ReplyTimeout, EndsOnceOneSecondHasPassedAndLogsNoEmptyReply) {
   ControllerConfig config;
   config.emptyRepliesBeforeReady = 0xFFFFFFFF;  // never ready
-  SimulatedLink link(config);
-  link.env.clock.now = GetParam().tick;
-  link.env.shell.exchangeLog = true;
+  SimulatedLink sim(config);
+  sim.env.clock.now = GetParam().tick;
+  sim.env.shell.exchangeLog = true;
 
   CommandPacket packet = ResetRequest();
-  const std::uint32_t start = link.env.clock.now;
-  EXPECT_EQ(Transact(packet), LinkTimeout);
-  const std::uint32_t elapsed = link.env.clock.now - start;
+  const std::uint32_t start = sim.env.clock.now;
+  EXPECT_EQ(sim.link.Transact(packet), LinkTimeout);
+  const std::uint32_t elapsed = sim.env.clock.now - start;
   EXPECT_GE(elapsed, kReplyTimeoutMs);
   EXPECT_LT(elapsed, kReplyTimeoutMs + 50);
-  EXPECT_GT(link.controller.Traffic().gets, 100u) << "asks again at once while the reply is empty";
+  EXPECT_GT(sim.controller.Traffic().gets, 100u) << "asks again at once while the reply is empty";
 
-  ASSERT_EQ(link.env.shell.log.size(), 1u) << "only the request is logged";
-  EXPECT_NE(link.env.shell.log[0].find(" > CMD:83 "), std::string::npos) << link.env.shell.log[0];
-  EXPECT_FALSE(Link().LinkBusy);
-  EXPECT_EQ(link.env.eventPasses, 0) << "the reply wait processes no events";
+  ASSERT_EQ(sim.env.shell.log.size(), 1u) << "only the request is logged";
+  EXPECT_NE(sim.env.shell.log[0].find(" > CMD:83 "), std::string::npos) << sim.env.shell.log[0];
+  EXPECT_FALSE(sim.link.LinkBusy);
+  EXPECT_EQ(sim.env.eventPasses, 0) << "the reply wait processes no events";
 }
 
 // The tick is compared by unsigned difference, so a wait across the counter's wrap behaves the same.
@@ -90,59 +90,58 @@ INSTANTIATE_TEST_SUITE_P(StartTicks, ReplyTimeout,
 TEST(Transact, TimesOutAsSoonAs1000MsHavePassed) {
   ControllerConfig config;
   config.emptyRepliesBeforeReady = 0xFFFFFFFF;
-  SimulatedLink link(config);
-  link.env.clock.advancePerRead =
-      500;  // the start, then 500 ms, then 1000 ms: the second empty reply ends it
+  SimulatedLink sim(config);
+  sim.env.clock.advancePerRead = 500;  // the start, then 500 ms, then 1000 ms: the second empty reply ends it
 
   CommandPacket packet = ResetRequest();
-  EXPECT_EQ(Transact(packet), LinkTimeout);
-  EXPECT_EQ(link.controller.Traffic().gets, 2u);
+  EXPECT_EQ(sim.link.Transact(packet), LinkTimeout);
+  EXPECT_EQ(sim.controller.Traffic().gets, 2u);
 }
 
 TEST(Transact, WaitsThroughEmptyRepliesAndLogsTheReplyOnce) {
   ControllerConfig config;
   config.emptyRepliesBeforeReady = 5;
-  SimulatedLink link(config);
-  link.env.shell.exchangeLog = true;
+  SimulatedLink sim(config);
+  sim.env.shell.exchangeLog = true;
 
   CommandPacket packet = ResetRequest();
-  ASSERT_EQ(Transact(packet), LinkOk);
+  ASSERT_EQ(sim.link.Transact(packet), LinkOk);
   EXPECT_EQ(packet[kPacketCommand], kStatusDone);
-  EXPECT_EQ(link.controller.Traffic().gets, 6u);
-  ASSERT_EQ(link.env.shell.log.size(), 2u);
-  EXPECT_NE(link.env.shell.log[1].find(" < CMD:FF OFFSET:0000 LEN:00"), std::string::npos);
+  EXPECT_EQ(sim.controller.Traffic().gets, 6u);
+  ASSERT_EQ(sim.env.shell.log.size(), 2u);
+  EXPECT_NE(sim.env.shell.log[1].find(" < CMD:FF OFFSET:0000 LEN:00"), std::string::npos);
 }
 
 TEST(Transact, SealsTheRequestAndLeavesTheReplyInThePacket) {
-  SimulatedLink link;
+  SimulatedLink sim;
   CommandPacket packet{};
   packet[kPacketCommand] = CommandReadInfo;
   packet[kPacketReportId] = 0x55;
   packet[kPacketChecksum] = 0x55;
 
-  ASSERT_EQ(Transact(packet), LinkOk);
+  ASSERT_EQ(sim.link.Transact(packet), LinkOk);
   CommandPacket expectedRequest{};
   expectedRequest[kPacketReportId] = 0x01;
   expectedRequest[kPacketCommand] = 0x01;
   expectedRequest[kPacketChecksum] = 0x67;
-  ASSERT_EQ(link.controller.ReceivedReports().size(), 1u);
-  EXPECT_EQ(link.controller.ReceivedReports()[0], expectedRequest);
+  ASSERT_EQ(sim.controller.ReceivedReports().size(), 1u);
+  EXPECT_EQ(sim.controller.ReceivedReports()[0], expectedRequest);
 
-  const DeviceInfo info = link.controller.CurrentInfo();
+  const DeviceInfo info = sim.controller.CurrentInfo();
   EXPECT_EQ(packet[kPacketCommand], 0x81);
   EXPECT_EQ(packet[kPacketLength], 32);
   EXPECT_TRUE(std::equal(info.bytes.begin(), info.bytes.begin() + 32, packet.begin() + kPacketData));
 }
 
 TEST(Transact, ReplyClaimingMoreThan32BytesIsLoggedWithItsDataThenRejected) {
-  SimulatedLink link;
-  link.env.shell.exchangeLog = true;
-  link.controller.InjectFault(1, ReportFault::Length33);
+  SimulatedLink sim;
+  sim.env.shell.exchangeLog = true;
+  sim.controller.InjectFault(1, ReportFault::Length33);
 
   CommandPacket packet = ResetRequest();
-  EXPECT_EQ(Transact(packet), LinkExchangeFailed);
-  ASSERT_EQ(link.env.shell.log.size(), 2u);
-  const std::string& reply = link.env.shell.log[1];
+  EXPECT_EQ(sim.link.Transact(packet), LinkExchangeFailed);
+  ASSERT_EQ(sim.env.shell.log.size(), 2u);
+  const std::string& reply = sim.env.shell.log[1];
   EXPECT_NE(reply.find(" < CMD:FF OFFSET:0000 LEN:33 ["), std::string::npos) << reply;
   // The dump stops at the packet's 32 data bytes.
   const std::string expectedDump = " [" + [] {
@@ -157,6 +156,8 @@ TEST(Transact, ReplyClaimingMoreThan32BytesIsLoggedWithItsDataThenRejected) {
 
 TEST(LogPacket, NeverReadsPastThePacketWhateverTheLengthByte) {
   LinkTestEnvironment env;
+  SimTransport bus;
+  ControllerLink link(bus, env.Hooks(), &env.shell);
   env.shell.exchangeLog = true;
   for (const int length : {33, 200, 255}) {
     CommandPacket packet{};
@@ -166,7 +167,7 @@ TEST(LogPacket, NeverReadsPastThePacketWhateverTheLengthByte) {
       packet[i] = 0xAB;
     }
     packet[kPacketChecksum] = 0xCD;  // must not appear in the dump
-    LogPacket("<", packet);
+    link.LogPacket("<", packet);
     const std::string& line = env.shell.log.back();
     EXPECT_EQ(line.find("CD"), std::string::npos) << line;
     EXPECT_EQ(line.size(), line.find('[') + 1 + 32 * 3 + 2) << line;
@@ -174,8 +175,8 @@ TEST(LogPacket, NeverReadsPastThePacketWhateverTheLengthByte) {
 }
 
 TEST(Transact, StartedInsideTheEventPassOfAFailedReceiveReturnsWithoutSending) {
-  SimulatedLink link;
-  link.controller.InjectFault(1, ReportFault::FailGet);
+  SimulatedLink sim;
+  sim.controller.InjectFault(1, ReportFault::FailGet);
 
   int passes = 0;
   bool userInputDeferred = false;
@@ -183,25 +184,25 @@ TEST(Transact, StartedInsideTheEventPassOfAFailedReceiveReturnsWithoutSending) {
   LinkResult nestedRead = LinkOk;
   LinkResult nestedReset = LinkOk;
   LinkResult nestedImageWrite = LinkOk;
-  link.env.onEvents = [&](bool deferUserInput) {
+  sim.env.onEvents = [&](bool deferUserInput) {
     if (passes++ > 0) {
       return;
     }
     userInputDeferred = deferUserInput;
-    busyInside = Link().LinkBusy;
+    busyInside = sim.link.LinkBusy;
     std::uint8_t info[kDeviceInfoSize];
     int length = 0;
-    nestedRead = ReadCommand(CommandReadInfo, 0, info, sizeof info, &length);
-    nestedReset = WriteCommand(CommandReset, 0, nullptr, 0);
+    nestedRead = sim.link.ReadCommand(CommandReadInfo, 0, info, sizeof info, &length);
+    nestedReset = sim.link.WriteCommand(CommandReset, 0, nullptr, 0);
     const std::uint8_t block[32] = {};
-    nestedImageWrite = WriteCommand(CommandWriteImage, 0, block, sizeof block);
+    nestedImageWrite = sim.link.WriteCommand(CommandWriteImage, 0, block, sizeof block);
   };
 
   LinkResult outer = LinkOk;
   std::uint8_t info[kDeviceInfoSize];
   {
     HangGuard guard(std::chrono::seconds(20));
-    outer = ReadTransfer(CommandReadInfo, 0, info, sizeof info, nullptr);
+    outer = sim.link.ReadTransfer(CommandReadInfo, 0, info, sizeof info, nullptr);
   }
   EXPECT_EQ(outer, LinkExchangeFailed);
   EXPECT_EQ(passes, 1);
@@ -210,10 +211,10 @@ TEST(Transact, StartedInsideTheEventPassOfAFailedReceiveReturnsWithoutSending) {
   EXPECT_EQ(nestedRead, LinkExchangeFailed);
   EXPECT_EQ(nestedReset, LinkExchangeFailed);
   EXPECT_EQ(nestedImageWrite, LinkExchangeFailed) << "an image write that never went out is not done";
-  EXPECT_EQ(link.controller.ReceivedReports().size(), 1u) << "nothing sent from inside the pass";
-  EXPECT_FALSE(Link().LinkBusy);
+  EXPECT_EQ(sim.controller.ReceivedReports().size(), 1u) << "nothing sent from inside the pass";
+  EXPECT_FALSE(sim.link.LinkBusy);
 
-  EXPECT_EQ(ReadTransfer(CommandReadInfo, 0, info, sizeof info, nullptr), LinkOk)
+  EXPECT_EQ(sim.link.ReadTransfer(CommandReadInfo, 0, info, sizeof info, nullptr), LinkOk)
       << "the link works afterwards";
 }
 

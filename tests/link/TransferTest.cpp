@@ -28,20 +28,20 @@ struct FaultedRead {
 };
 
 FaultedRead ReadInfoWith(ReportFault fault) {
-  SimulatedLink link;
-  link.controller.InjectFault(1, fault);
+  SimulatedLink sim;
+  sim.controller.InjectFault(1, fault);
   FaultedRead read;
   read.info.fill(0xAA);
-  read.result = ReadTransfer(CommandReadInfo, 0, read.info.data(), read.info.size(), &read.length);
-  EXPECT_FALSE(Link().LinkBusy);
+  read.result = sim.link.ReadTransfer(CommandReadInfo, 0, read.info.data(), read.info.size(), &read.length);
+  EXPECT_FALSE(sim.link.LinkBusy);
   return read;
 }
 
 // One WriteTransfer of CommandReset, the fault on its first report.
 LinkResult ResetWith(ReportFault fault) {
-  SimulatedLink link;
-  link.controller.InjectFault(1, fault);
-  return WriteTransfer(CommandReset, 0, nullptr, 0);
+  SimulatedLink sim;
+  sim.controller.InjectFault(1, fault);
+  return sim.link.WriteTransfer(CommandReset, 0, nullptr, 0);
 }
 
 class BadReply : public testing::TestWithParam<RejectionCase> {};
@@ -81,34 +81,34 @@ TEST(StatusDoneReply, IsSuccessForAReadAndAWrite) {
 }
 
 TEST(ReadCommand, ReadsTheIdentityRecordWhoseLastByteStaysZero) {
-  SimulatedLink link;
+  SimulatedLink sim;
   std::array<std::uint8_t, kDeviceInfoSize> info;
   info.fill(0xAA);
   int length = 0;
-  ASSERT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
+  ASSERT_EQ(sim.link.ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
   EXPECT_EQ(length, 32);
-  DeviceInfo expected = link.controller.CurrentInfo();
+  DeviceInfo expected = sim.controller.CurrentInfo();
   expected.bytes[32] = 0;
   EXPECT_EQ(info, expected.bytes);
-  EXPECT_EQ(Link().PollHoldOff, kPollHoldOffTicks);
+  EXPECT_EQ(sim.link.PollHoldOff, kPollHoldOffTicks);
 
   CommandPacket request{};
   request[0] = 0x01;
   request[1] = 0x01;
   request[37] = 0x67;
-  EXPECT_EQ(link.controller.ReceivedReports(), std::vector<CommandPacket>{request});
+  EXPECT_EQ(sim.controller.ReceivedReports(), std::vector<CommandPacket>{request});
 }
 
 TEST(ReadCommand, StatusDoneIsSuccessWithNothingCopied) {
-  SimulatedLink link;
-  link.controller.InjectFault(1, ReportFault::StatusDone);
+  SimulatedLink sim;
+  sim.controller.InjectFault(1, ReportFault::StatusDone);
   std::array<std::uint8_t, kDeviceInfoSize> info;
   info.fill(0xAA);
   int length = -1;
-  EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
+  EXPECT_EQ(sim.link.ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
   EXPECT_EQ(info, (std::array<std::uint8_t, kDeviceInfoSize>{}));
   EXPECT_EQ(length, -1) << "the length is not written";
-  EXPECT_EQ(link.controller.ReceivedReports().size(), 1u);
+  EXPECT_EQ(sim.controller.ReceivedReports().size(), 1u);
 }
 
 // A read that failed on the link is tried once more: the second attempt's answer counts.
@@ -124,12 +124,12 @@ void PrintTo(const RecoveryCase& c, std::ostream* out) {
 class ReadRecovers : public testing::TestWithParam<RecoveryCase> {};
 
 TEST_P(ReadRecovers, OnTheSecondAttempt) {
-  SimulatedLink link;
-  link.controller.InjectFault(1, GetParam().first);
+  SimulatedLink sim;
+  sim.controller.InjectFault(1, GetParam().first);
   std::array<std::uint8_t, kDeviceInfoSize> info{};
   int length = 0;
-  EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
-  EXPECT_EQ(link.controller.ReceivedReports().size(), 2u);
+  EXPECT_EQ(sim.link.ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), LinkOk);
+  EXPECT_EQ(sim.controller.ReceivedReports().size(), 2u);
   EXPECT_NE(info[kDeviceNameOffset], 0);
 }
 
@@ -154,13 +154,13 @@ class ReadAttempts : public testing::TestWithParam<AttemptCase> {};
 
 TEST_P(ReadAttempts, TriesTwiceAndReturnsTheLastResult) {
   const AttemptCase& c = GetParam();
-  SimulatedLink link;
-  link.controller.InjectFault(1, c.first);
-  link.controller.InjectFault(2, c.second);
+  SimulatedLink sim;
+  sim.controller.InjectFault(1, c.first);
+  sim.controller.InjectFault(2, c.second);
   std::array<std::uint8_t, kDeviceInfoSize> info{};
   int length = 0;
-  EXPECT_EQ(ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), c.expected);
-  EXPECT_EQ(link.controller.ReceivedReports().size(), 2u);
+  EXPECT_EQ(sim.link.ReadCommand(CommandReadInfo, 0, info.data(), info.size(), &length), c.expected);
+  EXPECT_EQ(sim.controller.ReceivedReports().size(), 2u);
   EXPECT_EQ(info[kDeviceNameOffset], 0);
 }
 
@@ -174,27 +174,28 @@ INSTANTIATE_TEST_SUITE_P(Retry, ReadAttempts,
                          [](const testing::TestParamInfo<AttemptCase>& param) { return param.param.name; });
 
 TEST(ReadTransfer, OffsetBeyond16BitsIsAlwaysRejected) {
-  SimulatedLink link;
+  SimulatedLink sim;
   // The request carries the low 16 bits (0); the reply's offset 0 differs from 65536.
   std::array<std::uint8_t, 4> data{};
-  EXPECT_EQ(ReadTransfer(CommandReadInfo, 0x10000, data.data(), data.size(), nullptr), LinkExchangeFailed);
-  ASSERT_EQ(link.controller.ReceivedReports().size(), 1u);
-  EXPECT_EQ(PacketOffset(link.controller.ReceivedReports()[0]), 0);
+  EXPECT_EQ(sim.link.ReadTransfer(CommandReadInfo, 0x10000, data.data(), data.size(), nullptr),
+            LinkExchangeFailed);
+  ASSERT_EQ(sim.controller.ReceivedReports().size(), 1u);
+  EXPECT_EQ(PacketOffset(sim.controller.ReceivedReports()[0]), 0);
 }
 
 TEST(WriteCommand, MoreThan32BytesIsRefusedWithoutSendingButHoldsThePollOff) {
-  SimulatedLink link;
+  SimulatedLink sim;
   const std::array<std::uint8_t, 33> data{};
-  EXPECT_EQ(WriteCommand(CommandWriteImage, 0, data.data(), data.size()), LinkParamError);
-  EXPECT_TRUE(link.controller.ReceivedReports().empty());
-  EXPECT_EQ(link.transport.openCalls, 0);
-  EXPECT_EQ(Link().PollHoldOff, kPollHoldOffTicks);
+  EXPECT_EQ(sim.link.WriteCommand(CommandWriteImage, 0, data.data(), data.size()), LinkParamError);
+  EXPECT_TRUE(sim.controller.ReceivedReports().empty());
+  EXPECT_EQ(sim.transport.openCalls, 0);
+  EXPECT_EQ(sim.link.PollHoldOff, kPollHoldOffTicks);
 }
 
 TEST(WriteCommand, BuildsTheRequestFromAZeroPacket) {
-  SimulatedLink link(LoaderConfig());
+  SimulatedLink sim(LoaderConfig());
   const std::array<std::uint8_t, 3> data = {0x0A, 0x1B, 0x2C};
-  ASSERT_EQ(WriteCommand(CommandWriteImage, 0x1234, data.data(), data.size()), LinkOk);
+  ASSERT_EQ(sim.link.WriteCommand(CommandWriteImage, 0x1234, data.data(), data.size()), LinkOk);
   CommandPacket expected{};
   expected[kPacketCommand] = 0x82;
   expected[kPacketOffset] = 0x34;
@@ -202,9 +203,10 @@ TEST(WriteCommand, BuildsTheRequestFromAZeroPacket) {
   expected[kPacketLength] = 3;
   std::copy(data.begin(), data.end(), expected.begin() + kPacketData);
   SealPacket(expected);
-  EXPECT_EQ(link.controller.ReceivedReports(), std::vector<CommandPacket>{expected});
-  EXPECT_EQ(WriteCommand(CommandReset, 0, nullptr, 0), LinkOk) << "without data the data bytes stay zero";
-  EXPECT_EQ(link.controller.ReceivedReports()[1][kPacketLength], 0);
+  EXPECT_EQ(sim.controller.ReceivedReports(), std::vector<CommandPacket>{expected});
+  EXPECT_EQ(sim.link.WriteCommand(CommandReset, 0, nullptr, 0), LinkOk)
+      << "without data the data bytes stay zero";
+  EXPECT_EQ(sim.controller.ReceivedReports()[1][kPacketLength], 0);
 }
 
 }  // namespace

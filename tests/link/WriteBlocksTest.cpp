@@ -33,47 +33,50 @@ void PrintTo(const Write& write, std::ostream* out) {
 }
 
 TEST(WriteBlocks, Writes70BytesAs32And32And6AtConsecutiveOffsets) {
-  SimulatedLink link(LoaderConfig());
+  SimulatedLink sim(LoaderConfig());
   const std::vector<std::uint8_t> data = Pattern(70);
   constexpr int kStart = 0x100;
 
-  ASSERT_EQ(WriteBlocks(CommandWriteImage, kStart, data.data(), data.size(), 32), LinkOk);
-  EXPECT_EQ(WritesReceived(link.controller),
+  ASSERT_EQ(sim.link.WriteBlocks(CommandWriteImage, kStart, data.data(), data.size(), 32, sim.Progress()),
+            LinkOk);
+  EXPECT_EQ(WritesReceived(sim.controller),
             (std::vector<Write>{{kStart, 32}, {kStart + 32, 32}, {kStart + 64, 6}}));
-  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32, 32, 6}));
-  const std::vector<std::uint8_t> flash = link.controller.FlashImage();
+  EXPECT_EQ(sim.env.shell.progressSteps, (std::vector<int>{32, 32, 6}));
+  const std::vector<std::uint8_t> flash = sim.controller.FlashImage();
   ASSERT_EQ(flash.size(), kStart + data.size());
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + kStart, flash.end()), data);
 }
 
 TEST(WriteBlocks, ZeroBytesMakeOneEmptyWriteAndOneStepOfZero) {
-  SimulatedLink link(LoaderConfig());
-  ASSERT_EQ(WriteBlocks(CommandWriteImage, 96, nullptr, 0, 32), LinkOk);
-  EXPECT_EQ(WritesReceived(link.controller), (std::vector<Write>{{96, 0}}));
-  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{0}));
+  SimulatedLink sim(LoaderConfig());
+  ASSERT_EQ(sim.link.WriteBlocks(CommandWriteImage, 96, nullptr, 0, 32, sim.Progress()), LinkOk);
+  EXPECT_EQ(WritesReceived(sim.controller), (std::vector<Write>{{96, 0}}));
+  EXPECT_EQ(sim.env.shell.progressSteps, (std::vector<int>{0}));
 }
 
 TEST(WriteBlocks, StopsAtTheFirstFailedBlockWithItsCode) {
-  SimulatedLink link(LoaderConfig());
-  link.controller.InjectFault(2, ReportFault::StatusResultError);
+  SimulatedLink sim(LoaderConfig());
+  sim.controller.InjectFault(2, ReportFault::StatusResultError);
   const std::vector<std::uint8_t> data = Pattern(70);
 
-  EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32), LinkResultError);
-  EXPECT_EQ(WritesReceived(link.controller), (std::vector<Write>{{0, 32}, {32, 32}}));
-  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
+  EXPECT_EQ(sim.link.WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, sim.Progress()),
+            LinkResultError);
+  EXPECT_EQ(WritesReceived(sim.controller), (std::vector<Write>{{0, 32}, {32, 32}}));
+  EXPECT_EQ(sim.env.shell.progressSteps, (std::vector<int>{32}));
 }
 
 // A controller pulled mid-transfer: the block whose send fails is sent again, finds no controller, and the
 // run stops there without a progress step for it.
 TEST(WriteBlocks, ControllerPulledMidTransferStopsAtThatBlock) {
-  SimulatedLink link(LoaderConfig());
-  link.controller.InjectFault(2, ReportFault::UnplugBefore);
+  SimulatedLink sim(LoaderConfig());
+  sim.controller.InjectFault(2, ReportFault::UnplugBefore);
   const std::vector<std::uint8_t> data = Pattern(128);
 
   BlockRun run;
-  EXPECT_EQ(WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, &run), LinkDisconnected);
-  EXPECT_EQ(WritesReceived(link.controller), (std::vector<Write>{{0, 32}}));
-  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
+  EXPECT_EQ(sim.link.WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, sim.Progress(), &run),
+            LinkDisconnected);
+  EXPECT_EQ(WritesReceived(sim.controller), (std::vector<Write>{{0, 32}}));
+  EXPECT_EQ(sim.env.shell.progressSteps, (std::vector<int>{32}));
   EXPECT_EQ(run.acknowledged, 1u);
   EXPECT_FALSE(run.lastBlock);
   EXPECT_TRUE(run.mayHaveArrived);
@@ -95,23 +98,22 @@ class WriteBlocksRecovery : public testing::TestWithParam<RecoveryCase> {};
 
 // Writes Pattern(64) as two blocks of 32 with the faults on the reports 2, 3, ... (the second block and its
 // repeats).
-LinkResult WriteTwoBlocks(EmulatedController& controller, const std::vector<ReportFault>& faults,
-                          BlockRun& run) {
+LinkResult WriteTwoBlocks(SimulatedLink& sim, const std::vector<ReportFault>& faults, BlockRun& run) {
   for (std::size_t i = 0; i < faults.size(); ++i) {
-    controller.InjectFault(static_cast<std::uint32_t>(2 + i), faults[i]);
+    sim.controller.InjectFault(static_cast<std::uint32_t>(2 + i), faults[i]);
   }
   const std::vector<std::uint8_t> data = Pattern(64);
-  return WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, &run);
+  return sim.link.WriteBlocks(CommandWriteImage, 0, data.data(), data.size(), 32, sim.Progress(), &run);
 }
 
 TEST_P(WriteBlocksRecovery, SendsABlockThatFailedOnTheLinkAgainUntilItIsAcknowledged) {
   const RecoveryCase& c = GetParam();
-  SimulatedLink link(LoaderConfig());
+  SimulatedLink sim(LoaderConfig());
   BlockRun run;
-  EXPECT_EQ(WriteTwoBlocks(link.controller, c.faults, run), LinkOk);
-  EXPECT_EQ(WritesReceived(link.controller), c.writes);
-  EXPECT_EQ(link.controller.FlashImage(), Pattern(64));
-  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32, 32}));
+  EXPECT_EQ(WriteTwoBlocks(sim, c.faults, run), LinkOk);
+  EXPECT_EQ(WritesReceived(sim.controller), c.writes);
+  EXPECT_EQ(sim.controller.FlashImage(), Pattern(64));
+  EXPECT_EQ(sim.env.shell.progressSteps, (std::vector<int>{32, 32}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteBlocksRecovery,
@@ -139,14 +141,14 @@ class WriteBlocksRetry : public testing::TestWithParam<RetryCase> {};
 
 TEST_P(WriteBlocksRetry, StopsAtTheBlockThatFailedOrWasRefused) {
   const RetryCase& c = GetParam();
-  SimulatedLink link(LoaderConfig());
+  SimulatedLink sim(LoaderConfig());
   BlockRun run;
-  EXPECT_EQ(WriteTwoBlocks(link.controller, c.faults, run), c.result);
-  EXPECT_EQ(WritesReceived(link.controller), c.writes);
+  EXPECT_EQ(WriteTwoBlocks(sim, c.faults, run), c.result);
+  EXPECT_EQ(WritesReceived(sim.controller), c.writes);
   EXPECT_EQ(run.acknowledged, 1u);
   EXPECT_TRUE(run.lastBlock);
   EXPECT_EQ(run.mayHaveArrived, c.mayHaveArrived);
-  EXPECT_EQ(link.env.shell.progressSteps, (std::vector<int>{32}));
+  EXPECT_EQ(sim.env.shell.progressSteps, (std::vector<int>{32}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

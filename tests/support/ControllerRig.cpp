@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <random>
 
-#include "link/DeviceHandle.h"
 #include "update/UpdateFile.h"
 
 namespace {
@@ -21,13 +20,14 @@ std::filesystem::path TestDirectory() {
 
 }  // namespace
 
-ControllerRig::ControllerRig() {
-  SetHidTransport(&transport);
+ControllerRig::ControllerRig() : link(transport, env.Hooks(), &env.shell), monitor(link) {
+  env.monitor = &monitor;
+  env.shell.deviceConnected = [this] { return monitor.DeviceConnected(); };
 }
 
 ControllerRig::~ControllerRig() {
   // Drop the link's handle while the bus still exists.
-  SetHidTransport(nullptr);
+  link.CloseDevice();
   if (!directory_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);

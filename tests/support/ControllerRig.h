@@ -8,14 +8,17 @@
 
 #include "LinkTestEnvironment.h"
 #include "link/CommandPacket.h"
+#include "link/ControllerLink.h"
+#include "link/DeviceMonitor.h"
 #include "sim/EmulatedController.h"
 #include "sim/SimTransport.h"
 #include "sim/UpdateFileBuilder.h"
 
 // The program's core against emulated controllers on the in-process bus: the fake host of
-// LinkTestEnvironment (recording shell, fake clock and event loop, every piece of program state reset), the
-// bus installed as the link's transport, its controllers, and a directory of the test's own for files. The
-// controllers read the fake clock without moving it; only the link's own tick reads move it.
+// LinkTestEnvironment (recording shell, fake clock and event loop), the bus, its controllers, a link to the
+// first controller found on it with its monitor (whose poll timer the fake event loop runs), and a directory
+// of the test's own for files. The controllers read the fake clock without moving it; only the link's own
+// tick reads move it.
 class ControllerRig {
  public:
   ControllerRig();
@@ -36,6 +39,8 @@ class ControllerRig {
   LinkTestEnvironment env;
   SimTransport transport;
   std::deque<EmulatedController> controllers;  // in the order added; references stay valid
+  ControllerLink link;
+  DeviceMonitor monitor;
 
  private:
   std::filesystem::path directory_;  // empty until first used

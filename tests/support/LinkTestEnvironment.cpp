@@ -1,60 +1,30 @@
 #include "LinkTestEnvironment.h"
 
-#include "lang/Language.h"
-#include "link/CommandExchange.h"
-#include "link/DeviceHandle.h"
-#include "link/DeviceMonitor.h"
-#include "link/LinkHooks.h"
-#include "update/UpdateFile.h"
+#include <algorithm>
 
-namespace {
-constexpr std::uint32_t kPollInterval = 200;
-}
+#include "lang/Language.h"
 
 LinkTestEnvironment::LinkTestEnvironment() {
-  ResetLinkState();
-  ResetMonitorState();
-  ResetDeviceHandleState();
-  ResetUpdateState();
   SetLanguageIndex(0);
-  shell.deviceConnected = &DeviceConnected;
-  SetLinkShell(&shell);
-  SetUpdateShell(&shell);
-  nextPollDue_ = clock.now + kPollInterval;
+}
 
+LinkTestEnvironment::~LinkTestEnvironment() {
+  SetLanguageIndex(0);
+}
+
+LinkHooks LinkTestEnvironment::Hooks() {
   LinkHooks hooks;
   hooks.processEvents = [this](bool deferUserInput) { ProcessEvents(deferUserInput); };
   hooks.waitForEvents = [this](std::uint32_t maxMilliseconds) { AdvanceToNextEvent(maxMilliseconds); };
   hooks.tickCount = [this] { return clock.Read(); };
-  SetLinkHooks(std::move(hooks));
-}
-
-LinkTestEnvironment::~LinkTestEnvironment() {
-  SetLinkHooks({});
-  SetHidTransport(nullptr);
-  SetUpdateShell(nullptr);
-  SetLinkShell(nullptr);
-  ResetDeviceHandleState();
-  ResetLinkState();
-  ResetMonitorState();
-  ResetUpdateState();
-  SetLanguageIndex(0);
-}
-
-void LinkTestEnvironment::FireDueTimers() {
-  if (!runPollTimer || !shell.pollTimerEnabled) {
-    return;
-  }
-  // Signed distance: due when the deadline is not in the future.
-  if (static_cast<std::int32_t>(clock.now - nextPollDue_) >= 0) {
-    nextPollDue_ = clock.now + kPollInterval;
-    TimerQORNOVRATOUCHTestTimer();
-  }
+  return hooks;
 }
 
 void LinkTestEnvironment::ProcessEvents(bool deferUserInput) {
   ++eventPasses;
-  FireDueTimers();
+  if (TimerRuns()) {
+    monitor->RunDueTick();
+  }
   if (onEvents) {
     onEvents(deferUserInput);
   }
@@ -68,10 +38,14 @@ void LinkTestEnvironment::RunFor(std::uint32_t milliseconds) {
 }
 
 void LinkTestEnvironment::AdvanceToNextEvent(std::uint32_t maxMilliseconds) {
-  // Jump to the next timer due, or by `maxMilliseconds`; always at least 1 ms, so that a wait ends.
+  // Jump to the next timer due, or by `maxMilliseconds`; always at least 1 ms, so that a wait ends. The
+  // monitor's look at the clock moves it by a read: the jump is measured without it.
   std::uint32_t step = maxMilliseconds;
-  if (runPollTimer && shell.pollTimerEnabled && nextPollDue_ - clock.now < step) {
-    step = nextPollDue_ - clock.now;
+  if (TimerRuns()) {
+    const std::uint32_t before = clock.now;
+    const std::uint32_t due = monitor->NextTickIn();
+    clock.now = before;
+    step = std::min(step, due);
   }
   clock.now += step == 0 ? 1 : step;
   ProcessEvents(false);

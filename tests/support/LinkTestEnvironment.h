@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "RecordingShell.h"
+#include "link/DeviceMonitor.h"
+#include "link/LinkHooks.h"
 
 // A millisecond tick under the test's control. Each read moves it on by `advancePerRead`, so that loops
 // bounded by the tick (the reply time-out) end after a bounded number of reads without real waiting.
@@ -18,9 +20,9 @@ struct FakeClock {
   }
 };
 
-// Installs a recording shell and fake host hooks for the link, and resets every piece of link, monitor,
-// update and language state; the destructor undoes it all. The fake event loop runs the device poll timer by
-// the fake clock (every 200 ms while the shell has it enabled) and calls `onEvents` on every pass.
+// A recording shell and a fake host for a link: a fake clock and an event loop that runs the poll timer of
+// `monitor` (when one is set) as it comes due and calls `onEvents` on every pass. The language is Russian
+// while it lives.
 class LinkTestEnvironment {
  public:
   LinkTestEnvironment();
@@ -30,9 +32,13 @@ class LinkTestEnvironment {
 
   FakeClock clock;
   RecordingShell shell;
+  DeviceMonitor* monitor = nullptr;
   bool runPollTimer = true;
   std::function<void(bool deferUserInput)> onEvents;
   int eventPasses = 0;
+
+  // The link's hooks over this fake host.
+  LinkHooks Hooks();
 
   // One pass of the fake event loop, as a timer or a wait would give it.
   void ProcessEvents(bool deferUserInput = false);
@@ -40,8 +46,7 @@ class LinkTestEnvironment {
   void RunFor(std::uint32_t milliseconds);
 
  private:
-  std::uint32_t nextPollDue_ = 0;
-  void FireDueTimers();
+  bool TimerRuns() const { return runPollTimer && monitor != nullptr && monitor->PollTimerEnabled(); }
   // One blocking wait of the fake event loop: up to `maxMilliseconds` of fake time, then one pass.
   void AdvanceToNextEvent(std::uint32_t maxMilliseconds);
 };

@@ -59,7 +59,7 @@ void RecordingShell::SetStatusText(const std::string& text) {
 
 void RecordingShell::UpdateButtons(bool busy) {
   buttonCalls.push_back(busy);
-  buttonsEnabled = !busy && deviceConnected != nullptr && deviceConnected();
+  buttonsEnabled = !busy && deviceConnected && deviceConnected();
 }
 
 void RecordingShell::SetPollTimerEnabled(bool enabled) {

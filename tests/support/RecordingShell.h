@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,7 +59,7 @@ class RecordingShell : public LinkShell, public UpdateShell {
   bool settingsAvailable = true;
   std::map<std::string, std::string> settings;  // "Section/Key" -> value
   // Whether a connected controller counts for UpdateButtons (the monitor's flag).
-  bool (*deviceConnected)() = nullptr;
+  std::function<bool()> deviceConnected;
 
   // LinkShell.
   void LogLine(const std::string& line) override;

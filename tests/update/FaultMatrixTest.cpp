@@ -215,7 +215,7 @@ class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
     }
     rig.Choose(path_);
 
-    const UpdateOutcome outcome = RunUpdate();
+    const UpdateOutcome outcome = rig.RunUpdate();
     if (mustStrike) {
       EXPECT_EQ(rig.controller.PendingImageWriteFaults(), 0u) << "the fault struck";
     }
@@ -359,7 +359,7 @@ TEST(FaultMatrixCases, ARefusedBlockEndsTheUpdateWithItsText) {
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(kFileVersion, kImageLength)));
   const int clearsBefore = rig.env.shell.logClears;
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
   EXPECT_EQ(rig.ImageWrites().size(), 3u);
@@ -379,7 +379,7 @@ TEST(FaultMatrixCases, AnApplicationStartedOnAnUnansweredLastBlockIsWrittenAgain
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(kFileVersion, kImageLength);
   rig.Choose(rig.Write("fw.LDR", file));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::Done);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
   EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
@@ -401,7 +401,7 @@ TEST(FaultMatrixCases, ALastBlockWithoutAnswerFromAControllerThatLeftIsNotConfir
   rig.controller.InjectImageWriteFault({kTransferBlocks, ReportFault::UnplugAfter, kUnplugUntilPlug});
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(kFileVersion, kImageLength)));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::WrittenNotConfirmed);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::WrittenNotConfirmed);
 
   const RecordingShell& shell = rig.env.shell;
   EXPECT_THAT(shell.notices, IsEmpty());
@@ -421,7 +421,7 @@ TEST(FaultMatrixCases, ALastBlockWhoseAnswerWasLostIsSentAgain) {
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(kFileVersion, kImageLength);
   rig.Choose(rig.Write("fw.LDR", file));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::Done);
 
   EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
   EXPECT_EQ(rig.ImageWrites().size(), kTransferBlocks + 1);
@@ -434,7 +434,7 @@ TEST(FaultMatrixCases, AControllerThatNeverReturnsGetsTheDisconnectedText) {
   rig.controller.InjectImageWriteFault({10, ReportFault::UnplugBefore, kUnplugUntilPlug});
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(kFileVersion, kImageLength)));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(),
               ElementsAre("Failed to update the firmware\nController is disconnected"));
@@ -453,7 +453,7 @@ TEST(FaultMatrixCases, AnAcknowledgedHandOverCostsNoRestart) {
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(kFileVersion, kImageLength);
   rig.Choose(rig.Write("fw.LDR", file));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::Done);
 
   EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
   const RecordingShell& shell = rig.env.shell;

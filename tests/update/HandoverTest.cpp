@@ -45,7 +45,7 @@ class Handover : public ::testing::TestWithParam<HandoverCase> {
     clearsBefore = rig.env.shell.logClears;
     const std::uint32_t start = rig.env.clock.now;
 
-    EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
+    EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::Done);
 
     elapsed = rig.env.clock.now - start;
     EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
@@ -115,7 +115,7 @@ TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, kImageLength)));
   const std::uint32_t start = rig.env.clock.now;
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
   const std::uint32_t elapsed = rig.env.clock.now - start;
   EXPECT_GE(elapsed, 5000u);
@@ -152,11 +152,11 @@ TEST_P(HandoverLastLook, LooksForTheControllerAfterTheWaitsOneToFortyNine) {
   // Each 100 ms wait ends with one pass of the event loop; nothing else in the update runs one before them.
   rig.env.onEvents = [&](bool) {
     if (rig.env.eventPasses - passesBefore == c.wait) {
-      SetDeviceConnected(true);
+      rig.monitor.SetDeviceConnected(true);
     }
   };
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
   EXPECT_EQ(rig.ImageWrites().size(), c.imageWrites);

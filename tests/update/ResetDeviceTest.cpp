@@ -12,7 +12,7 @@ TEST(ResetDevice, SendsTheResetCommandAndShowsNothing) {
   UpdateRig rig(Loader(100));
   rig.Connect();
 
-  EXPECT_EQ(RunReset(), LinkOk);
+  EXPECT_EQ(RunReset(rig.link, rig.env.shell), LinkOk);
 
   EXPECT_THAT(rig.env.shell.boxes, IsEmpty());
   const std::vector<CommandPacket> reports = rig.controller.ReceivedReports();
@@ -42,7 +42,7 @@ TEST_P(ResetWithoutController, ShowsTheResetMessageWithTheLinksText) {
   rig.controller.Unplug();
   SetLanguageIndex(GetParam().language);
 
-  EXPECT_EQ(RunReset(), LinkDisconnected);
+  EXPECT_EQ(RunReset(rig.link, rig.env.shell), LinkDisconnected);
 
   ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
   EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);

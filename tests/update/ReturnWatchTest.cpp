@@ -44,8 +44,8 @@ TEST_P(ReturnWatch, TheLogSaysHowTheControllerCameBack) {
   file.image[0] = static_cast<std::uint8_t>(c.imageVersion & 0xFF);
   file.image[1] = static_cast<std::uint8_t>(c.imageVersion >> 8);
   rig.Choose(rig.Write("fw.LDR", file));
-  ASSERT_EQ(RunUpdate(), UpdateOutcome::Done);
-  ExpectReturn(203);
+  ASSERT_EQ(rig.RunUpdate(), UpdateOutcome::Done);
+  rig.monitor.ExpectReturn(203);
   if (c.after == After::Unplug) {
     rig.controller.Unplug();
   }

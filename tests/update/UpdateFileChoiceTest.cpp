@@ -36,7 +36,7 @@ TEST_P(UpdateDialog, OpensInTheStoredDirectoryAndCancelsQuietly) {
   }
   const auto settingsBefore = rig.env.shell.settings;
 
-  RunUpdate();
+  rig.RunUpdate();
 
   const RecordingShell& shell = rig.env.shell;
   ASSERT_EQ(shell.dialogs.size(), 1u);
@@ -63,7 +63,7 @@ TEST(UpdateDialogTexts, TitleFollowsTheLanguage) {
   UpdateRig rig(Loader(100));
   rig.Connect();
   SetLanguageIndex(0);
-  RunUpdate();
+  rig.RunUpdate();
   ASSERT_EQ(rig.env.shell.dialogs.size(), 1u);
   EXPECT_EQ(rig.env.shell.dialogs[0].title, "Выбор файла обновления прошивки устройства");
   EXPECT_EQ(rig.env.shell.log.front(), "**************** Устройство ****************");
@@ -75,12 +75,12 @@ TEST(UpdateDialogMemory, RemembersAPathEvenWhenItsFileIsRejected) {
   const std::string missing = (rig.Directory() / "missing.LDR").string();
   rig.Choose(missing);
 
-  RunUpdate();
+  rig.RunUpdate();
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Error opening file \"missing.LDR\""));
   EXPECT_EQ(rig.env.shell.settings[kStoredPathKey], missing);
 
-  RunUpdate();
+  rig.RunUpdate();
   ASSERT_EQ(rig.env.shell.dialogs.size(), 2u);
   EXPECT_EQ(rig.env.shell.dialogs[1].initialDirectory, rig.Directory().string() + "/");
 }
@@ -91,7 +91,7 @@ TEST(UpdateDialogFailures, SettingsThatCannotBeOpenedEndTheUpdateWithTheirOwnMes
   rig.env.shell.settingsAvailable = false;
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, 64)));
 
-  RunUpdate();
+  rig.RunUpdate();
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre(RecordingShell::kSettingsUnavailableText));
   EXPECT_THAT(rig.env.shell.dialogs, IsEmpty());
@@ -104,7 +104,7 @@ TEST(UpdateDialogFailures, ADialogThatCannotBeCreatedIsReported) {
   rig.env.shell.settings[kStoredPathKey] = "/srv/fw/main.LDR";
   rig.env.shell.dialogAnswers.push_back({DialogOutcome::NotCreated, ""});
 
-  RunUpdate();
+  rig.RunUpdate();
 
   ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
   EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);
@@ -118,7 +118,7 @@ TEST(UpdateDialogFailures, AnUnreadableControllerStopsTheUpdateBeforeTheDialog) 
   rig.controller.Unplug();
   const std::vector<std::string> logBefore = rig.env.shell.log;
 
-  RunUpdate();
+  rig.RunUpdate();
 
   ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
   EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);

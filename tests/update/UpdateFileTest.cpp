@@ -68,8 +68,14 @@ class LoadUpdateFileTest : public ::testing::Test {
   static constexpr std::uint32_t kControllerSerial = 100200;
 
   void SetUp() override {
-    Update().UpdateDeviceInfo.SetSerialNumber(kControllerSerial);
+    device.SetSerialNumber(kControllerSerial);
     SetLanguageIndex(1);
+  }
+
+  // Loads the file against `device` into `loaded`; 1 when accepted, else 0.
+  int Load(const std::string& path) {
+    loaded = LoadUpdateFile(path, device, env_.shell, env_.shell);
+    return loaded.accepted ? 1 : 0;
   }
 
   std::string Write(const std::string& name, const Bytes& content) { return rig_.Write(name, content); }
@@ -84,19 +90,21 @@ class LoadUpdateFileTest : public ::testing::Test {
 
   ControllerRig rig_;
   LinkTestEnvironment& env_ = rig_.env;
+  DeviceInfo device;  // the controller the file is checked against
+  UpdateFileLoad loaded;
 };
 
 TEST_F(LoadUpdateFileTest, AcceptsFilesFromAOneByteImageToTheLargestSize) {
   for (const std::size_t size : {std::size_t{11}, std::size_t{1034}, std::size_t{8192}}) {
     SCOPED_TRACE(size);
-    ResetUpdateState();
+    loaded = {};
     env_.shell.log.clear();
     const Bytes file = MakeUpdateFile(0, 1234, size - 10, 0x31, 0x42);
     ASSERT_EQ(file.size(), size);
 
-    ASSERT_EQ(LoadUpdateFile(Write("fw.LDR", file)), 1);
+    ASSERT_EQ(Load(Write("fw.LDR", file)), 1);
 
-    const UpdateState& state = Update();
+    const UpdateState& state = loaded.file;
     EXPECT_EQ(state.UpdateFileLength, static_cast<std::int32_t>(size));
     EXPECT_TRUE(std::equal(file.begin(), file.end(), state.UpdateFileBuffer.begin()));
     EXPECT_TRUE(std::all_of(state.UpdateFileBuffer.begin() + static_cast<std::ptrdiff_t>(size),
@@ -113,12 +121,12 @@ TEST_F(LoadUpdateFileTest, AcceptsFilesFromAOneByteImageToTheLargestSize) {
 }
 
 TEST_F(LoadUpdateFileTest, ReadsTheHeaderLowByteFirst) {
-  Update().UpdateDeviceInfo.SetSerialNumber(0xA1B2C3D4);
-  ASSERT_EQ(LoadUpdateFile(Write("fw.LDR", MakeUpdateFile(0xA1B2C3D4, 0x0201, 4, 0xFE, 0x80))), 1);
-  EXPECT_EQ(Update().Header.serialNumber, 0xA1B2C3D4u);
-  EXPECT_EQ(Update().Header.applicationVersion, 0x0201);
-  EXPECT_EQ(Update().Header.deviceCode, 0xFE);
-  EXPECT_EQ(Update().Header.deviceType, 0x80);
+  device.SetSerialNumber(0xA1B2C3D4);
+  ASSERT_EQ(Load(Write("fw.LDR", MakeUpdateFile(0xA1B2C3D4, 0x0201, 4, 0xFE, 0x80))), 1);
+  EXPECT_EQ(loaded.file.Header.serialNumber, 0xA1B2C3D4u);
+  EXPECT_EQ(loaded.file.Header.applicationVersion, 0x0201);
+  EXPECT_EQ(loaded.file.Header.deviceCode, 0xFE);
+  EXPECT_EQ(loaded.file.Header.deviceType, 0x80);
 }
 
 TEST_F(LoadUpdateFileTest, ShowsTheVersionWithTwoDecimals) {
@@ -131,7 +139,7 @@ TEST_F(LoadUpdateFileTest, ShowsTheVersionWithTwoDecimals) {
                {100, "Application version       1.00"}};
   for (const auto& c : cases) {
     env_.shell.log.clear();
-    ASSERT_EQ(LoadUpdateFile(Write("v.LDR", MakeUpdateFile(0, c.version, 3))), 1);
+    ASSERT_EQ(Load(Write("v.LDR", MakeUpdateFile(0, c.version, 3))), 1);
     ASSERT_EQ(env_.shell.log.size(), 3u);
     EXPECT_EQ(env_.shell.log[2], c.line);
   }
@@ -139,7 +147,7 @@ TEST_F(LoadUpdateFileTest, ShowsTheVersionWithTwoDecimals) {
 
 TEST_F(LoadUpdateFileTest, LogsInRussian) {
   SetLanguageIndex(0);
-  ASSERT_EQ(LoadUpdateFile(Write("прошивка.LDR", MakeUpdateFile(0, 123, 3))), 1);
+  ASSERT_EQ(Load(Write("прошивка.LDR", MakeUpdateFile(0, 123, 3))), 1);
   EXPECT_THAT(env_.shell.log,
               ::testing::ElementsAre("**************** Обновление ****************",
                                      "Файл обновления   \"прошивка.LDR\"", "Версия приложения 1.23"));
@@ -147,22 +155,21 @@ TEST_F(LoadUpdateFileTest, LogsInRussian) {
 
 TEST_F(LoadUpdateFileTest, AcceptsSerialZeroOrTheControllersOwn) {
   for (const std::uint32_t controllerSerial : {0u, 1u, kControllerSerial, 4294967295u}) {
-    Update().UpdateDeviceInfo.SetSerialNumber(controllerSerial);
-    EXPECT_EQ(LoadUpdateFile(Write("any.LDR", MakeUpdateFile(0, 100, 8))), 1) << controllerSerial;
-    EXPECT_EQ(LoadUpdateFile(Write("own.LDR", MakeUpdateFile(controllerSerial, 100, 8))), 1)
-        << controllerSerial;
+    device.SetSerialNumber(controllerSerial);
+    EXPECT_EQ(Load(Write("any.LDR", MakeUpdateFile(0, 100, 8))), 1) << controllerSerial;
+    EXPECT_EQ(Load(Write("own.LDR", MakeUpdateFile(controllerSerial, 100, 8))), 1) << controllerSerial;
   }
   EXPECT_TRUE(env_.shell.boxes.empty());
 }
 
 TEST_F(LoadUpdateFileTest, RejectsAnotherSerialAfterLoggingTheFile) {
   const Bytes file = MakeUpdateFile(kControllerSerial + 1, 250, 8);
-  EXPECT_EQ(LoadUpdateFile(Write("other.LDR", file)), 0);
+  EXPECT_EQ(Load(Write("other.LDR", file)), 0);
   EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("No update for this serial number"));
   EXPECT_THAT(env_.shell.log, ::testing::ElementsAre("******************* Update *******************",
                                                      "The update file           \"other.LDR\"",
                                                      "Application version       2.50"));
-  EXPECT_EQ(Update().Header.serialNumber, kControllerSerial + 1);
+  EXPECT_EQ(loaded.file.Header.serialNumber, kControllerSerial + 1);
 }
 
 // Each rejection shows one error box naming the file without its directory, logs nothing, and returns 0.
@@ -192,9 +199,9 @@ TEST_F(LoadUpdateFileTest, RejectsBrokenFilesWithTheirMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     env_.shell.boxes.clear();
-    EXPECT_EQ(LoadUpdateFile(Write(c.name, c.content)), 0);
+    EXPECT_EQ(Load(Write(c.name, c.content)), 0);
     EXPECT_THAT(BoxTexts(), ::testing::ElementsAre(c.message));
-    EXPECT_EQ(Update().UpdateFileLength, c.length);
+    EXPECT_EQ(loaded.file.UpdateFileLength, c.length);
   }
 
   // Any header byte changed without a new checksum: the checksum covers the header.
@@ -203,7 +210,7 @@ TEST_F(LoadUpdateFileTest, RejectsBrokenFilesWithTheirMessage) {
     Bytes changed = good;
     changed[at] ^= 0x01;
     env_.shell.boxes.clear();
-    EXPECT_EQ(LoadUpdateFile(Write("header.LDR", changed)), 0);
+    EXPECT_EQ(Load(Write("header.LDR", changed)), 0);
     EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("Error in file \"header.LDR\""));
   }
   EXPECT_TRUE(env_.shell.log.empty());
@@ -211,12 +218,12 @@ TEST_F(LoadUpdateFileTest, RejectsBrokenFilesWithTheirMessage) {
 
 TEST_F(LoadUpdateFileTest, NamesAMissingFileWithoutItsDirectory) {
   const std::string path = (rig_.Directory() / "a" / "b" / "fw.LDR").string();
-  EXPECT_EQ(LoadUpdateFile(path), 0);
+  EXPECT_EQ(Load(path), 0);
   EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("Error opening file \"fw.LDR\""));
 
   SetLanguageIndex(0);
   env_.shell.boxes.clear();
-  EXPECT_EQ(LoadUpdateFile(path), 0);
+  EXPECT_EQ(Load(path), 0);
   EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("Ошибка открытия файла \"fw.LDR\""));
 }
 
@@ -228,16 +235,16 @@ TEST_F(LoadUpdateFileTest, ReportsAReadThatDeliversLessThanTheLength) {
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   ASSERT_GE(info.st_size, 10) << "this file system gives directories no length to read";
   ASSERT_LE(info.st_size, 8192);
-  EXPECT_EQ(LoadUpdateFile(folder.string()), 0);
+  EXPECT_EQ(Load(folder.string()), 0);
   EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("Error reading file \"folder.LDR\""));
 }
 
 TEST_F(LoadUpdateFileTest, ClearsWhatAnEarlierLongerFileLeftBehind) {
-  ASSERT_EQ(LoadUpdateFile(Write("long.LDR", MakeUpdateFile(0, 100, 190))), 1);
+  ASSERT_EQ(Load(Write("long.LDR", MakeUpdateFile(0, 100, 190))), 1);
   const Bytes shorter = MakeUpdateFile(0, 100, 90);
-  ASSERT_EQ(LoadUpdateFile(Write("short.LDR", shorter)), 1);
+  ASSERT_EQ(Load(Write("short.LDR", shorter)), 1);
 
-  const auto& buffer = Update().UpdateFileBuffer;
+  const auto& buffer = loaded.file.UpdateFileBuffer;
   EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), buffer.begin()));
   EXPECT_TRUE(std::all_of(buffer.begin() + 100, buffer.end(), [](std::uint8_t b) { return b == 0; }));
 }

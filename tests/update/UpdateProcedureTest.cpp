@@ -34,7 +34,7 @@ TEST_P(UpdateTransfer, LeavesImageChecksumAndZerosInTheLoadersFlash) {
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, c.imageLength);
   rig.Choose(rig.Write("fw.LDR", file));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::Done);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::Done);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
   EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
@@ -75,7 +75,7 @@ TEST(UpdateProcedure, RejectsAFileWithoutAnImage) {
   rig.Connect();
   rig.Choose(rig.Write("empty.LDR", UpdateFileBuilder::ForVersion(123, 0)));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::FileRejected);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::FileRejected);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Error file size \"empty.LDR\""));
   EXPECT_THAT(rig.ImageWrites(), IsEmpty());
@@ -85,10 +85,10 @@ TEST(UpdateProcedure, SendsZerosBehindAShortFileAfterALongerOne) {
   UpdateRig rig(Loader(100));
   rig.Connect();
   rig.Choose(rig.Write("long.LDR", UpdateFileBuilder::ForVersion(200, 2048)));
-  RunUpdate();
+  rig.RunUpdate();
   const UpdateFileBuilder shorter = UpdateFileBuilder::ForVersion(201, 1024);
   rig.Choose(rig.Write("short.LDR", shorter));
-  RunUpdate();
+  rig.RunUpdate();
 
   EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
   const std::vector<std::uint8_t> expected = ExpectedFlash(shorter.Build());
@@ -104,7 +104,7 @@ TEST(UpdateProcedure, LogsTheControllerAndThenTheFile) {
   rig.Connect();
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(123, 64)));
 
-  RunUpdate();
+  rig.RunUpdate();
 
   EXPECT_THAT(
       rig.env.shell.log,
@@ -124,7 +124,7 @@ UpdateOutcome UpdateToVersion(UpdateRig& rig, std::uint16_t fileVersion, int ans
   rig.Connect();
   rig.env.shell.boxAnswers.push_back(answer);
   rig.Choose(rig.Write("fw.LDR", UpdateFileBuilder::ForVersion(fileVersion, 64)));
-  return RunUpdate();
+  return rig.RunUpdate();
 }
 
 void ExpectTheQuestion(const RecordingShell& shell, const char* question) {
@@ -239,7 +239,7 @@ TEST_P(UpdateDeviceCheck, RejectsAFileForAnotherDevice) {
   file.deviceType = c.deviceType;
   rig.Choose(rig.Write("fw.LDR", file));
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::NotForDevice);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::NotForDevice);
 
   ASSERT_EQ(rig.env.shell.boxes.size(), 1u);
   EXPECT_EQ(rig.env.shell.boxes[0].kind, kBoxError);
@@ -262,7 +262,7 @@ TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
     UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, 64);
     file.serialNumber = serial;
     rig.Choose(rig.Write("fw.LDR", file));
-    RunUpdate();
+    rig.RunUpdate();
     EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty()) << serial;
     EXPECT_EQ(rig.env.shell.notices.size(), 1u) << serial;
   }
@@ -272,7 +272,7 @@ TEST(UpdateProcedure, AcceptsSerialZeroOrTheControllersAndRejectsAnother) {
   UpdateFileBuilder file = UpdateFileBuilder::ForVersion(123, 64);
   file.serialNumber = 100201;
   rig.Choose(rig.Write("other.LDR", file));
-  RunUpdate();
+  rig.RunUpdate();
   EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("No update for this serial number"));
   ASSERT_GE(rig.env.shell.log.size(), 3u);
   EXPECT_EQ(rig.env.shell.log.back(), "Application version       1.23");
@@ -304,7 +304,7 @@ TEST_P(UpdateUnplugged, StopsWithTheFirmwareMessage) {
   const auto reportsSoFar = static_cast<std::uint32_t>(rig.controller.Traffic().sets);
   rig.controller.InjectFault(reportsSoFar + 1 + 10, c.fault);
 
-  EXPECT_EQ(RunUpdate(), UpdateOutcome::TransferFailed);
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(),
               ElementsAre("Failed to update the firmware\nController is disconnected"));

@@ -11,19 +11,27 @@
 #include "lang/Language.h"
 #include "link/DeviceMonitor.h"
 #include "sim/EmulatedController.h"
+#include "update/UpdateProcedure.h"
 
 // The update procedure against one emulated controller, at "sim-0" on the rig's bus. The poll timer runs, as
 // the window's does, so the monitor keeps polling in the procedure's waits. Texts are English.
 struct UpdateRig : ControllerRig {
   explicit UpdateRig(ControllerConfig config) : controller(Add(std::move(config))) {
     SetLanguageIndex(1);
-    env.shell.pollTimerEnabled = true;
+    monitor.SetPollTimerEnabled(true);
   }
+
+  // The window's update: the file from the dialog, the boxes and notice into the recording shell.
+  UpdateOutcome RunUpdate() {
+    last = ::RunUpdate(link, monitor, DialogFileSource(env.shell), env.shell);
+    return last.outcome;
+  }
+  UpdateResult last;
 
   // Lets the monitor find the controller, as it has before the user can click.
   void Connect() {
     env.RunFor(400);
-    ASSERT_TRUE(DeviceConnected());
+    ASSERT_TRUE(monitor.DeviceConnected());
   }
 
   // The next file dialog picks this path.

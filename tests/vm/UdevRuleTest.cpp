@@ -196,9 +196,8 @@ TEST_F(UdevRule, WithoutAGrantTheWindowSaysSoAndNamesTheRule) {
   std::ofstream(settings) << "[MainSettings]\nLang=1\n";
   UseSettingsFile(settings);
   HidapiTransport hidapi;
-  SetHidTransport(&hidapi);
   {
-    TMainForm form;
+    TMainForm form(hidapi);
     form.show();
     // The monitor polls every 200 ms: a few seconds give it many chances to connect.
     QTest::qWait(3000);
@@ -209,7 +208,6 @@ TEST_F(UdevRule, WithoutAGrantTheWindowSaysSoAndNamesTheRule) {
     EXPECT_THAT(form.Memo->toPlainText().toStdString(), Not(HasSubstr("Controller is connected")));
     EXPECT_THAT(form.Memo->toPlainText().toStdString(), HasSubstr("70-velt4on.rules"));
   }
-  SetHidTransport(nullptr);
   UseSettingsFile({});
 }
 

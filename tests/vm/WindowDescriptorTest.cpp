@@ -88,9 +88,8 @@ TEST_P(WindowDescriptors, StayTheSameOverAHundredPolls) {
   std::ofstream(settings) << "[MainSettings]\nLang=1\n";
   UseSettingsFile(settings);
   HidapiTransport hidapi;
-  SetHidTransport(&hidapi);
   {
-    TMainForm form;
+    TMainForm form(hidapi);
     int polls = 0;
     QObject::connect(form.TimerQORNOVRATOUCHTest, &QTimer::timeout, [&] { ++polls; });
     form.show();
@@ -110,7 +109,6 @@ TEST_P(WindowDescriptors, StayTheSameOverAHundredPolls) {
     }
     form.close();
   }
-  SetHidTransport(nullptr);
   UseSettingsFile({});
 }
 
