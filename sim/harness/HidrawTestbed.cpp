@@ -129,8 +129,9 @@ bool HidrawTestbed::Plug(Node& node, std::string& error) {
     error = "cannot add the device tree: " + TakeGError(addError);
     return false;
   }
-  // The node is a real character device whose numbers are the tree's `dev`, because hidapi calls fstat() on
-  // it, which the preload does not redirect.
+  // The node is a real character device that opens as its target does, because hidapi calls fstat() on it,
+  // which umockdev's preload does not redirect: the first controller's has the tree's own numbers, the
+  // others' are shown theirs by NodeNumbers.cpp.
   const std::string devDir = rootDir_ + "/dev";
   const std::string nodePath = rootDir_ + DeviceNodePath(node.tree);
   g_mkdir_with_parents(devDir.c_str(), 0755);
