@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,18 +15,32 @@ struct DecoyDevice {
   std::string product;
 };
 
-// Everything velt4on-sim is told on its command line.
-struct HarnessOptions {
+// One emulated controller: the model's settings and what the bus and the record show of it.
+struct DeviceOptions {
   ControllerConfig controller;
-  bool devicePresent = true;  // false: an empty bus, nothing behind /dev/hidraw0
-  bool nodeDenied = false;    // the controller's node refuses to be opened, as one without an access rule
+  bool nodeDenied = false;  // the controller's node refuses to be opened, as one without an access rule
   std::string manufacturer = "QOR";
   std::string product = "VELT4ON";
+  std::string recordPath;  // empty: no record
+};
+
+// The most controllers one run serves with --device.
+inline constexpr std::size_t kMaxDevices = 32;
+
+// Everything velt4on-sim is told on its command line. Its own DeviceOptions are the controller's when no
+// --device is given, and every --device's starting point otherwise.
+struct HarnessOptions : DeviceOptions {
+  bool devicePresent = true;  // false: an empty bus, nothing behind /dev/hidraw0
   DecoyDevice decoy;
-  std::string recordPath;     // empty: no record
+  // One entry per --device, in the order given, record paths resolved; empty: one controller as above.
+  std::vector<DeviceOptions> devices;
   double timeoutSeconds = 0;  // 0: no limit
   std::vector<std::string> program;
 };
+
+// The controllers a run serves, in node order (/dev/hidraw0, 1, ...): none with --no-device, the --device
+// entries when there are any, else the one the plain options describe.
+std::vector<DeviceOptions> ServedDevices(const HarnessOptions& options);
 
 inline constexpr int kOptionsRun = 0;
 inline constexpr int kOptionsHelp = 1;

@@ -67,16 +67,22 @@ std::string HidrawPath(const HidrawDeviceTree& tree) {
 
 }  // namespace
 
-HidrawDeviceTree ControllerTree(const std::string& manufacturer, const std::string& product) {
+HidrawDeviceTree ControllerTree(const std::string& manufacturer, const std::string& product, unsigned index) {
   HidrawDeviceTree tree;
   tree.pciSlot = "0000:00:14.0";
   tree.busNumber = 1;
-  tree.port = 1;
-  tree.hidSequence = 1;
-  tree.hidrawNumber = 0;
+  tree.port = index + 1;
+  tree.hidSequence = index + 1;
+  tree.hidrawNumber = index;
   tree.nodeTarget = "/dev/null";
   tree.major = 1;
   tree.minor = 3;
+  if (index > 0) {
+    // The node opens as /dev/null does, but the tree needs numbers of its own, from the range kept for
+    // local use: the preloaded NodeNumbers.cpp shows them to fstat().
+    tree.major = kLocalNodeMajor;
+    tree.minor = index;
+  }
   tree.vendorId = ControllerVendorId;
   tree.productId = ControllerProductId;
   tree.manufacturer = manufacturer;
@@ -84,13 +90,15 @@ HidrawDeviceTree ControllerTree(const std::string& manufacturer, const std::stri
   return tree;
 }
 
-HidrawDeviceTree DecoyTree(const std::string& manufacturer, const std::string& product) {
+HidrawDeviceTree DecoyTree(const std::string& manufacturer, const std::string& product,
+                           unsigned controllers) {
   // libudev lists devices sorted by path, so a lower host controller slot puts the decoy first.
   HidrawDeviceTree tree = ControllerTree(manufacturer, product);
+  const unsigned number = controllers > 1 ? controllers : 1;
   tree.pciSlot = "0000:00:12.0";
   tree.busNumber = 2;
-  tree.hidSequence = 2;
-  tree.hidrawNumber = 1;
+  tree.hidSequence = number + 1;
+  tree.hidrawNumber = number;
   tree.nodeTarget = "/dev/zero";
   tree.minor = 5;
   return tree;

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// The device numbers of the second and later controllers' nodes: a major number the kernel keeps for local
+// use, so that no driver owns it; the minor number is the controller's index.
+inline constexpr unsigned kLocalNodeMajor = 240;
+
 // One USB HID device as the kernel shows it in sysfs: the USB device, its interface, the HID device and its
 // hidraw node. hidapi's hidraw backend reads exactly these entries through libudev.
 struct HidrawDeviceTree {
@@ -21,10 +25,13 @@ struct HidrawDeviceTree {
   std::string product;
 };
 
-// The controller's tree behind /dev/hidraw0, and a decoy's on another host controller, which enumerates
-// first.
-HidrawDeviceTree ControllerTree(const std::string& manufacturer, const std::string& product);
-HidrawDeviceTree DecoyTree(const std::string& manufacturer, const std::string& product);
+// The `index`th controller's tree (from 0) behind /dev/hidraw<index>, on port index + 1 of one hub; and a
+// decoy's on another host controller, which enumerates first, on the node after the `controllers`
+// controllers' (hidraw1 with none or one).
+HidrawDeviceTree ControllerTree(const std::string& manufacturer, const std::string& product,
+                                unsigned index = 0);
+HidrawDeviceTree DecoyTree(const std::string& manufacturer, const std::string& product,
+                           unsigned controllers = 1);
 
 // The tree in umockdev's device-description format.
 std::string DeviceTreeRecord(const HidrawDeviceTree& tree);

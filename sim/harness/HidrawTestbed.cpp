@@ -3,6 +3,7 @@
 #include <linux/hidraw.h>
 #include <linux/input.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "sim/harness/HidrawRequest.h"
 
@@ -40,11 +42,16 @@ std::string TakeGError(GError* error) {
 
 }  // namespace
 
-HidrawTestbed::HidrawTestbed(EmulatedController& controller, const HarnessOptions& options,
-                             ReportRecord& record)
-    : controller_(controller), options_(options), record_(record) {}
+HidrawTestbed::HidrawTestbed(std::vector<ServedController> controllers, DecoyDevice decoy)
+    : controllers_(std::move(controllers)), decoy_(std::move(decoy)) {}
 
 HidrawTestbed::~HidrawTestbed() {
+  // The requests still queued are answered first; any that come after are answered on umockdev's thread.
+  for (auto& node : nodes_) {
+    if (node->worker) {
+      node->worker->Stop();
+    }
+  }
   for (auto& node : nodes_) {
     if (node->handler != nullptr) {
       GError* error = nullptr;
@@ -69,37 +76,37 @@ bool HidrawTestbed::Start(std::string& error) {
   rootDir_ = root;
   g_free(root);
 
-  if (options_.decoy.present) {
+  if (decoy_.present) {
     auto decoy = std::make_unique<Node>();
-    decoy->tree = DecoyTree(options_.decoy.manufacturer, options_.decoy.product);
+    decoy->tree = DecoyTree(decoy_.manufacturer, decoy_.product, static_cast<unsigned>(controllers_.size()));
     nodes_.push_back(std::move(decoy));
   }
-  if (options_.devicePresent) {
+  for (std::size_t index = 0; index < controllers_.size(); ++index) {
+    const ServedController& served = controllers_[index];
     auto device = std::make_unique<Node>();
-    device->tree = ControllerTree(options_.manufacturer, options_.product);
-    if (options_.nodeDenied) {
+    device->tree = ControllerTree(served.manufacturer, served.product, static_cast<unsigned>(index));
+    if (served.nodeDenied) {
       // A read-only sysfs attribute refuses a read-write open with EACCES, root included: what a hidraw
       // node without an access rule gives a user.
       device->tree.nodeTarget = "/sys/kernel/uevent_seqnum";
     }
-    device->isController = true;
+    device->served = served;
     nodes_.push_back(std::move(device));
   }
 
   const std::lock_guard lock(treeMutex_);
   for (auto& node : nodes_) {
     node->owner = this;
+    node->worker = std::make_unique<SerialWorker>();
     node->handler = umockdev_ioctl_base_new();
     g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(&HidrawTestbed::HandleIoctl), node.get());
     g_signal_connect(node->handler, "client-connected", G_CALLBACK(&HidrawTestbed::ClientConnected),
                      node.get());
-    if (!node->isController && !Plug(*node, error)) {
-      return false;
+    EmulatedController* controller = node->served.controller;
+    if (controller != nullptr) {
+      node->pluggedGeneration = controller->Generation();
     }
-  }
-  if (options_.devicePresent) {
-    pluggedGeneration_ = controller_.Generation();
-    if (controller_.IsPresent() && !Plug(*nodes_.back(), error)) {
+    if ((controller == nullptr || controller->IsPresent()) && !Plug(*node, error)) {
       return false;
     }
   }
@@ -122,14 +129,28 @@ bool HidrawTestbed::Plug(Node& node, std::string& error) {
     error = "cannot add the device tree: " + TakeGError(addError);
     return false;
   }
-  // The node is a real character device whose numbers are the tree's `dev`, because hidapi calls fstat() on
-  // it, which the preload does not redirect.
+  // The node is a real character device that opens as its target does, because hidapi calls fstat() on it,
+  // which umockdev's preload does not redirect: the first controller's has the tree's own numbers, the
+  // others' are shown theirs by NodeNumbers.cpp.
   const std::string devDir = rootDir_ + "/dev";
   const std::string nodePath = rootDir_ + DeviceNodePath(node.tree);
   g_mkdir_with_parents(devDir.c_str(), 0755);
   unlink(nodePath.c_str());
-  if (!MakeOwnNode(node.tree.nodeTarget, nodePath) &&
-      symlink(node.tree.nodeTarget.c_str(), nodePath.c_str()) != 0) {
+  if (MakeOwnNode(node.tree.nodeTarget, nodePath)) {
+    node.plugged = true;
+    return true;
+  }
+  const int makeError = errno;
+  // A link shows the target's numbers to fstat(), and NodeNumbers.cpp cannot tell whose node it was opened
+  // as: it serves only a tree with the target's own numbers.
+  struct stat target {};
+  if (stat(node.tree.nodeTarget.c_str(), &target) == 0 && S_ISCHR(target.st_mode) &&
+      target.st_rdev != makedev(node.tree.major, node.tree.minor)) {
+    error = "cannot make " + nodePath + " (" + std::strerror(makeError) +
+            "): a second controller needs a device node of its own, which only root can make";
+    return false;
+  }
+  if (symlink(node.tree.nodeTarget.c_str(), nodePath.c_str()) != 0) {
     error = "cannot create " + nodePath + ": " + std::strerror(errno);
     return false;
   }
@@ -148,18 +169,20 @@ void HidrawTestbed::Unplug(Node& node) {
 
 void HidrawTestbed::FollowController() {
   const std::lock_guard lock(treeMutex_);
-  FollowControllerLocked();
+  for (auto& node : nodes_) {
+    FollowLocked(*node);
+  }
 }
 
-void HidrawTestbed::FollowControllerLocked() {
-  if (!options_.devicePresent || nodes_.empty()) {
+void HidrawTestbed::FollowLocked(Node& node) {
+  EmulatedController* controller = node.served.controller;
+  if (controller == nullptr) {
     return;
   }
-  Node& node = *nodes_.back();
-  const bool present = controller_.IsPresent();
-  const std::uint32_t generation = controller_.Generation();
+  const bool present = controller->IsPresent();
+  const std::uint32_t generation = controller->Generation();
   // A restart that went and came back between two looks is still an unplug and a re-plug.
-  if (node.plugged && (!present || generation != pluggedGeneration_)) {
+  if (node.plugged && (!present || generation != node.pluggedGeneration)) {
     Unplug(node);
   }
   if (present && !node.plugged) {
@@ -168,30 +191,38 @@ void HidrawTestbed::FollowControllerLocked() {
       std::fprintf(stderr, "velt4on-sim: %s\n", error.c_str());
     }
   }
-  pluggedGeneration_ = generation;
+  node.pluggedGeneration = generation;
 }
 
 void HidrawTestbed::ClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
-  auto& node = *static_cast<Node*>(data);
+  const auto& node = *static_cast<Node*>(data);
+  if (node.served.controller == nullptr) {
+    return;
+  }
   // A descriptor belongs to the controller's life in which it was opened; after a re-plug it is stale.
   auto* generation = g_new(std::uint32_t, 1);
-  *generation = node.owner->controller_.Generation();
+  *generation = node.served.controller->Generation();
   g_object_set_data_full(G_OBJECT(client), kGenerationKey, generation, g_free);
 }
 
-bool HidrawTestbed::ClientIsCurrent(UMockdevIoctlClient* client) {
+bool HidrawTestbed::ClientIsCurrent(const Node& node, UMockdevIoctlClient* client) {
   const auto* generation =
       static_cast<const std::uint32_t*>(g_object_get_data(G_OBJECT(client), kGenerationKey));
-  return generation != nullptr && controller_.IsPresent() && *generation == controller_.Generation();
+  EmulatedController& controller = *node.served.controller;
+  return generation != nullptr && controller.IsPresent() && *generation == controller.Generation();
 }
 
 int HidrawTestbed::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
   auto& node = *static_cast<Node*>(data);
-  HidrawTestbed& self = *node.owner;
-  // The model takes its configured latency on this thread, so reports are served one at a time, as a device's
-  // control endpoint serves them.
-  const Answer answer = self.Serve(node, client);
-  umockdev_ioctl_client_complete(client, answer.result, answer.error);
+  // Served on the node's thread: the model takes its configured latency there, so one node's reports are
+  // served one at a time, as a device's control endpoint serves them, and other nodes' meanwhile. The
+  // caller waits for its answer; umockdev takes it from any thread.
+  g_object_ref(client);
+  node.worker->Post([&node, client] {
+    const Answer answer = node.owner->Serve(node, client);
+    umockdev_ioctl_client_complete(client, answer.result, answer.error);
+    g_object_unref(client);
+  });
   return TRUE;
 }
 
@@ -258,10 +289,11 @@ HidrawTestbed::Answer HidrawTestbed::Serve(Node& node, UMockdevIoctlClient* clie
 HidrawTestbed::Answer HidrawTestbed::ServeFeature(Node& node, UMockdevIoctlClient* client, bool set,
                                                   std::uint8_t* data, std::size_t size) {
   // A device that does not know the report stalls the control transfer.
-  if (!node.isController || data[0] != kReportId) {
+  EmulatedController* controller = node.served.controller;
+  if (controller == nullptr || data[0] != kReportId) {
     return {-1, EPIPE};
   }
-  if (!ClientIsCurrent(client)) {
+  if (!ClientIsCurrent(node, client)) {
     return {-1, ENODEV};
   }
   Answer answer{-1, EPIPE};
@@ -271,13 +303,13 @@ HidrawTestbed::Answer HidrawTestbed::ServeFeature(Node& node, UMockdevIoctlClien
       return {-1, EINVAL};
     }
     std::copy_n(data, kPacketSize, report.begin());
-    if (controller_.HandleSetFeature(report)) {
-      record_.Append(report);
+    if (controller->HandleSetFeature(report)) {
+      node.served.record->Append(report);
       answer = {static_cast<long>(kPacketSize), 0};
     }
   } else {
     report[kPacketReportId] = data[0];
-    if (controller_.HandleGetFeature(report)) {
+    if (controller->HandleGetFeature(report)) {
       // A shorter buffer takes the start of the report, as the kernel truncates it.
       const std::size_t count = std::min(size, kPacketSize);
       std::copy_n(report.begin(), count, data);
@@ -286,6 +318,6 @@ HidrawTestbed::Answer HidrawTestbed::ServeFeature(Node& node, UMockdevIoctlClien
   }
   // The report may have sent the controller off the bus (a restart into its loader): hidapi sees it at once.
   const std::lock_guard lock(treeMutex_);
-  FollowControllerLocked();
+  FollowLocked(node);
   return answer;
 }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,24 @@ int main(int argc, char** argv) {
 
   BlockSupervisedSignals();
 
-  ReportRecord record;
-  if (!record.Open(options.recordPath, message)) {
-    return Fail(message, kExitHarnessFailed);
+  // One model and one record per controller, each served on its own node.
+  const std::vector<DeviceOptions> devices = ServedDevices(options);
+  std::vector<std::unique_ptr<ReportRecord>> records;
+  std::vector<std::unique_ptr<EmulatedController>> controllers;
+  std::vector<ServedController> served;
+  for (const DeviceOptions& device : devices) {
+    records.push_back(std::make_unique<ReportRecord>());
+    if (!records.back()->Open(device.recordPath, message)) {
+      return Fail(message, kExitHarnessFailed);
+    }
+    controllers.push_back(std::make_unique<EmulatedController>(device.controller, SteadyTickCount));
+    served.push_back({controllers.back().get(), records.back().get(), device.manufacturer, device.product,
+                      device.nodeDenied});
   }
-  EmulatedController controller(options.controller, SteadyTickCount);
 
   int exitCode = 0;
   {
-    HidrawTestbed testbed(controller, options, record);
+    HidrawTestbed testbed(served, options.decoy);
     if (!testbed.Start(message)) {
       return Fail(message, kExitHarnessFailed);
     }
@@ -58,6 +68,8 @@ int main(int argc, char** argv) {
     }
     exitCode = child.Supervise(options.timeoutSeconds, [&] { testbed.FollowController(); });
   }
-  record.Finish(controller.FlashImage());
+  for (std::size_t index = 0; index < controllers.size(); ++index) {
+    records[index]->Finish(controllers[index]->FlashImage());
+  }
   return exitCode;
 }

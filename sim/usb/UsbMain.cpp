@@ -75,7 +75,8 @@ bool WaitForHost(const std::string& udc, std::string& error) {
 std::string Usage() {
   return "velt4on-usb: the same as velt4on-sim, but the controller is a USB HID gadget of this kernel\n"
          "(configfs, usb_f_hid, dummy_hcd; run as root). With --decoy it needs two UDCs (dummy_hcd num=2):\n"
-         "the controller takes the last, the decoy the first, so the decoy is enumerated first.\n\n" +
+         "the controller takes the last, the decoy the first, so the decoy is enumerated first. It serves\n"
+         "one controller: --device may be given once.\n\n" +
          HarnessUsage();
 }
 
@@ -100,11 +101,18 @@ int main(int argc, char** argv) {
   }
   const std::string controllerUdc = udcs.back();
 
+  // One gadget: several controllers are velt4on-sim's (one --device is that controller).
+  const std::vector<DeviceOptions> devices = ServedDevices(options);
+  if (devices.size() > 1) {
+    return Fail("one controller only: --device more than once is for velt4on-sim", kExitUsage);
+  }
+  const DeviceOptions device = devices.empty() ? static_cast<const DeviceOptions&>(options) : devices[0];
+
   ReportRecord record;
-  if (!record.Open(options.recordPath, message)) {
+  if (!record.Open(device.recordPath, message)) {
     return Fail(message, kExitHarnessFailed);
   }
-  EmulatedController controller(options.controller, SteadyTickCount);
+  EmulatedController controller(device.controller, SteadyTickCount);
 
   int exitCode = 0;
   {
@@ -112,8 +120,7 @@ int main(int argc, char** argv) {
     UsbGadget decoyGadget("velt4on-decoy");
     std::unique_ptr<GadgetServer> server;
     if (options.devicePresent) {
-      if (!controllerGadget.Create(options.manufacturer, options.product, GadgetReportDescriptor(),
-                                   message)) {
+      if (!controllerGadget.Create(device.manufacturer, device.product, GadgetReportDescriptor(), message)) {
         return Fail(message, kExitHarnessFailed);
       }
       server = std::make_unique<GadgetServer>(controller, controllerGadget, controllerUdc, record);

@@ -143,6 +143,91 @@ TEST(HarnessOptions, TakesFaultsOnImageWritesAndListsThemInTheHelp) {
   EXPECT_NE(usage.find("--fault KIND@N"), std::string::npos);
 }
 
+// `count` devices with serials 1, 2, ... and a program.
+std::vector<std::string> ManyDevices(std::size_t count) {
+  std::vector<std::string> arguments;
+  for (std::size_t index = 1; index <= count; ++index) {
+    arguments.insert(arguments.end(), {"--device", "serial=" + std::to_string(index)});
+  }
+  arguments.insert(arguments.end(), {"--", "p"});
+  return arguments;
+}
+
+TEST(HarnessOptions, DevicesStartFromThePlainSettingsWhereverTheyStandAndRecordApart) {
+  HarnessOptions options;
+  std::string message;
+  ASSERT_EQ(Parse({"--device", "serial=100200,mode=loader,app-version=0x102,fault=refuse@3,fault=bad-crc@5",
+                   "--latency-ms", "1", "--fault", "lose-reply@7", "--record", "r.txt", "--device",
+                   "serial=100201,keep-flash,node-denied,record=own.txt,manufacturer=M,product=P,boot-check="
+                   "checksum,handover=drop,restart-ms=20,boot-after-ms=30,empty-replies=2,device-code=9,"
+                   "device-type=8,loader-version=7",
+                   "--device=serial=100202,latency-ms=0", "--", "prog"},
+                  options, message),
+            kOptionsRun)
+      << message;
+  ASSERT_EQ(options.devices.size(), 3u);
+  const DeviceOptions& first = options.devices[0];
+  EXPECT_EQ(first.controller.serialNumber, 100200u);
+  EXPECT_EQ(first.controller.mode, ControllerMode::Loader);
+  EXPECT_EQ(first.controller.applicationVersion, 0x102);
+  EXPECT_EQ(first.controller.reportLatencyUs, 1000u);  // given after it, still its default
+  ASSERT_EQ(first.controller.imageWriteFaults.size(), 3u);
+  EXPECT_EQ(first.controller.imageWriteFaults[0].write, 7u);
+  EXPECT_EQ(first.controller.imageWriteFaults[1].fault, ReportFault::StatusParamError);
+  EXPECT_EQ(first.controller.imageWriteFaults[2].fault, ReportFault::BadChecksum);
+  EXPECT_EQ(first.recordPath, "r.txt");
+  EXPECT_FALSE(first.nodeDenied);
+  EXPECT_EQ(first.manufacturer, "QOR");
+
+  const DeviceOptions& second = options.devices[1];
+  EXPECT_EQ(second.controller.serialNumber, 100201u);
+  EXPECT_EQ(second.controller.mode, ControllerMode::Application);
+  EXPECT_FALSE(second.controller.eraseOnTransferStart);
+  EXPECT_TRUE(second.nodeDenied);
+  EXPECT_EQ(second.recordPath, "own.txt");
+  EXPECT_EQ(second.manufacturer, "M");
+  EXPECT_EQ(second.product, "P");
+  EXPECT_EQ(second.controller.bootCheck, BootCheck::Checksum);
+  EXPECT_EQ(second.controller.handover, HandoverStyle::Drop);
+  EXPECT_EQ(second.controller.restartAwayMs, 20u);
+  EXPECT_EQ(second.controller.quietBootMs, 30u);
+  EXPECT_EQ(second.controller.emptyRepliesBeforeReady, 2u);
+  EXPECT_EQ(second.controller.deviceCode, 9);
+  EXPECT_EQ(second.controller.deviceType, 8);
+  EXPECT_EQ(second.controller.loaderVersion, 7);
+  ASSERT_EQ(second.controller.imageWriteFaults.size(), 1u);
+
+  const DeviceOptions& third = options.devices[2];
+  EXPECT_EQ(third.controller.serialNumber, 100202u);
+  EXPECT_EQ(third.controller.reportLatencyUs, 0u);
+  EXPECT_EQ(third.recordPath, "r.txt.3");
+
+  const std::vector<DeviceOptions> served = ServedDevices(options);
+  ASSERT_EQ(served.size(), 3u);
+  EXPECT_EQ(served[2].controller.serialNumber, 100202u);
+  EXPECT_NE(HarnessUsage().find("--device KEY=VALUE[,KEY=VALUE...]"), std::string::npos);
+
+  HarnessOptions most;
+  ASSERT_EQ(Parse(ManyDevices(kMaxDevices), most, message), kOptionsRun) << message;
+  ASSERT_EQ(most.devices.size(), kMaxDevices);
+  EXPECT_EQ(most.devices.back().controller.serialNumber, kMaxDevices);
+}
+
+TEST(HarnessOptions, WithoutDevicesThePlainSettingsAreTheOneControllerOrNone) {
+  HarnessOptions options;
+  std::string message;
+  ASSERT_EQ(Parse({"--serial", "5", "--record", "r.txt", "--", "prog"}, options, message), kOptionsRun);
+  EXPECT_TRUE(options.devices.empty());
+  std::vector<DeviceOptions> served = ServedDevices(options);
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].controller.serialNumber, 5u);
+  EXPECT_EQ(served[0].recordPath, "r.txt");
+
+  HarnessOptions empty;
+  ASSERT_EQ(Parse({"--no-device", "--", "prog"}, empty, message), kOptionsRun);
+  EXPECT_TRUE(ServedDevices(empty).empty());
+}
+
 struct InvalidCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -196,7 +281,40 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"TimeOnAnotherKind", {"--fault", "refuse@3:100", "--", "p"}, "write number"},
         InvalidCase{"TwoFaultsOnOneWrite",
                     {"--fault", "refuse@3", "--fault", "fail@3", "--", "p"},
-                    "already has a fault"}),
+                    "already has a fault"},
+        InvalidCase{"FlagWithValue", {"--keep-flash=yes", "--", "p"}, "--keep-flash takes no value"},
+        InvalidCase{"EmptyDevice", {"--device", "", "--", "p"}, "--device 1: needs KEY=VALUE"},
+        InvalidCase{"DeviceEmptySetting", {"--device", "serial=1,,mode=app", "--", "p"}, "empty setting"},
+        InvalidCase{"DeviceTrailingComma", {"--device", "serial=1,", "--", "p"}, "empty setting"},
+        InvalidCase{"DeviceUnknownKey",
+                    {"--device", "colour=red", "--", "p"},
+                    "--device 1: \"colour\" is not a setting of one controller"},
+        InvalidCase{"DeviceRunSettingAsKey", {"--device", "timeout=3", "--", "p"}, "\"timeout\" is not"},
+        InvalidCase{"DeviceDecoyAsKey", {"--device", "decoy=A", "--", "p"}, "\"decoy\" is not"},
+        InvalidCase{
+            "DeviceCommaInValue", {"--device", "manufacturer=A,B", "--", "p"}, "\"B\" is not a setting"},
+        InvalidCase{"DeviceBadSerial",
+                    {"--device", "serial=x", "--", "p"},
+                    "--device 1: serial needs a number from 0 to 4294967295, not \"x\""},
+        InvalidCase{"SecondDeviceBadMode",
+                    {"--device", "serial=1", "--device", "serial=2,mode=boot", "--", "p"},
+                    "--device 2: mode is app or loader, not \"boot\""},
+        InvalidCase{"DeviceKeyWithoutValue", {"--device", "serial", "--", "p"}, "serial needs a value"},
+        InvalidCase{
+            "DeviceFlagWithValue", {"--device", "keep-flash=1", "--", "p"}, "keep-flash takes no value"},
+        InvalidCase{"DeviceEmptyRecord", {"--device", "record=", "--", "p"}, "record needs a file name"},
+        InvalidCase{"DeviceUnplugWithoutTime", {"--device", "fault=unplug@3", "--", "p"}, "@N:MS"},
+        InvalidCase{"DeviceFaultOnAPlainFaultsWrite",
+                    {"--fault", "refuse@3", "--device", "fault=fail@3", "--", "p"},
+                    "--device 1: fault: write 3 already has a fault"},
+        InvalidCase{"TwoDevicesOneRecord",
+                    {"--record", "r", "--device", "serial=1", "--device", "serial=2,record=r", "--", "p"},
+                    "--device 2: its record \"r\" is already device 1's"},
+        InvalidCase{"DeviceAndNoDevice",
+                    {"--no-device", "--device", "serial=1", "--", "p"},
+                    "--device and --no-device exclude each other"},
+        InvalidCase{"DeviceWithoutValue", {"--device"}, "--device needs a value"},
+        InvalidCase{"TooManyDevices", ManyDevices(kMaxDevices + 1), "at most 32 controllers"}),
     testing::PrintToStringParamName());
 
 }  // namespace
