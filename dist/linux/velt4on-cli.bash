@@ -7,7 +7,7 @@ _velt4on_cli_options() {
     list | check) echo "--json $common" ;;
     info) echo "--serial --json $common" ;;
     update)
-      echo "--serial --json --yes --assume-yes --allow-reinstall --allow-older --no-wait --timeout $common -y"
+      echo "--serial --all --json --yes --assume-yes --allow-reinstall --allow-older --no-wait --timeout $common -y"
       ;;
     reset) echo "--serial $common" ;;
     *) echo "--help --version -h -V" ;;

@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/CliUpdate.h"
+#include "cli/CliUpdateAll.h"
 #include "cli/ControllerRecord.h"
 #include "cli/ExitCodes.h"
 #include "cli/JsonText.h"
@@ -180,7 +181,7 @@ int RunCli(const std::vector<std::string>& arguments, const CliConsole& console,
     case CliCommand::Check:
       return RunCheck(session);
     case CliCommand::Update:
-      return RunUpdateCommand(session);
+      return session.options.all ? RunUpdateAllCommand(session) : RunUpdateCommand(session);
     case CliCommand::Reset:
       return RunResetCommand(session);
   }

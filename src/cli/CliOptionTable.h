@@ -9,6 +9,7 @@
 // them. The parser, the help texts and the shell completion's test read this one table.
 enum class CliOptionId {
   Serial,
+  All,
   Json,
   Yes,
   AllowReinstall,

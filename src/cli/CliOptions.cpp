@@ -29,6 +29,8 @@ constexpr BilingualText kBadTimeout =
               "the time-out \"%s\" must be a whole number of seconds from 1 to %u");
 constexpr BilingualText kTimeoutWithoutWait =
     BILINGUAL("параметр --timeout не сочетается с --no-wait", "option --timeout does not go with --no-wait");
+constexpr BilingualText kAllWithSerial =
+    BILINGUAL("параметр --all не сочетается с --serial", "option --all does not go with --serial");
 constexpr BilingualText kBadLanguage = BILINGUAL("язык \"%s\": ru или en", "language \"%s\": ru or en");
 constexpr BilingualText kNeedsFile = BILINGUAL("команде %s нужен файл", "%s needs a file");
 constexpr BilingualText kExtraArgument = BILINGUAL("лишний аргумент \"%s\"", "unexpected argument \"%s\"");
@@ -43,10 +45,13 @@ constexpr unsigned kController =
     CommandBit(CliCommand::Info) | CommandBit(CliCommand::Update) | CommandBit(CliCommand::Reset);
 constexpr unsigned kReports = kEveryCommand & ~CommandBit(CliCommand::Reset);
 
-constexpr std::array<CliOptionSpec, 11> kOptions = {{
+constexpr std::array<CliOptionSpec, 12> kOptions = {{
     {CliOptionId::Serial, "--serial", nullptr, nullptr, kValueNumber, kController,
      BILINGUAL("контроллер с этим серийным номером (нужен, когда подключено несколько)",
                "the controller with this serial number (needed when several are attached)")},
+    {CliOptionId::All, "--all", nullptr, nullptr, kNoValue, kUpdateOnly,
+     BILINGUAL("обновить одновременно все подключённые контроллеры, которым подходит файл",
+               "update every attached controller that the file fits, all at once")},
     {CliOptionId::Json, "--json", nullptr, nullptr, kNoValue, kReports,
      BILINGUAL("итог одним объектом JSON на стандартный вывод",
                "the result as one JSON object on standard output")},
@@ -173,6 +178,9 @@ bool TakeOption(const CliOptionSpec& spec, const std::string& value, CliOptions&
         message = FormatText(SelectText(kBadLanguage), value.c_str());
         return false;
       }
+      return true;
+    case CliOptionId::All:
+      options.all = true;
       return true;
     case CliOptionId::Json:
       options.json = true;
@@ -323,6 +331,10 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions& 
     }
     if (option.spec->id == CliOptionId::Timeout && options.noWait) {
       message = SelectText(kTimeoutWithoutWait);
+      return CliParse::Invalid;
+    }
+    if (option.spec->id == CliOptionId::All && options.serial) {
+      message = SelectText(kAllWithSerial);
       return CliParse::Invalid;
     }
   }

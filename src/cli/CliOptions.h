@@ -17,6 +17,7 @@ struct CliOptions {
   CliCommand command = CliCommand::List;
   std::string file;                     // check and update
   std::optional<std::uint32_t> serial;  // info, update and reset: the controller with this serial number
+  bool all = false;                     // update: every attached controller that the file fits
   bool json = false;
   bool yes = false;             // update: install the same or an older version without asking
   bool allowReinstall = false;  // update: install the same version without asking

@@ -67,7 +67,7 @@ TEST(CliCompletion, OffersEachCommandExactlyTheOptionsItTakes) {
     EXPECT_EQ(Complete({"velt4on-cli", "--lang", "ru", command, "--"}).count("--log"), 1u);
   }
   EXPECT_EQ(Complete({"velt4on-cli", "update", "f.LDR", "--al"}),
-            Set({"--allow-reinstall", "--allow-older"}));
+            Set({"--all", "--allow-reinstall", "--allow-older"}));
 }
 
 TEST(CliCompletion, OffersCommandsFirstAndAfterHelp) {

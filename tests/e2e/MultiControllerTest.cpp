@@ -163,4 +163,56 @@ TEST(SeveralControllers, ASlowOneHoldsUpNoOther) {
   hidapi.Close(fast);
 }
 
+// update --all: each controller that the file fits through its own link at the same time; a refusal on one
+// fails that one alone, reported against its serial number, and a controller of another device code is
+// skipped untouched.
+TEST(SeveralControllers, UpdateAllUpdatesEveryFittingOneAndReportsEachOnItsOwn) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 1000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  const CliRun run = RunCliUnderSim(
+      {"--latency-ms", "1", "--device", "serial=100200,mode=loader", "--device",
+       "serial=100201,mode=loader,fault=refuse@3", "--device",
+       "serial=100202,restart-ms=300,boot-after-ms=500", "--device", "serial=100203,device-code=9"},
+      4, {"update", dir.File("new.LDR"), "--all", "--json"});
+  EXPECT_EQ(run.exitCode, kExitTransferFailed) << run.out << run.err;
+  ASSERT_EQ(run.records.size(), 4u);
+  for (const std::size_t exact : {0u, 2u}) {
+    ASSERT_FALSE(run.records[exact].empty());
+    EXPECT_EQ(run.records[exact].back(), FlashLine(file)) << exact;
+  }
+  ASSERT_FALSE(run.records[3].empty());
+  EXPECT_EQ(run.records[3].back(), "flash ");
+  ASSERT_FALSE(run.records[1].empty());
+  EXPECT_NE(run.records[1].back(), FlashLine(file));
+
+  std::map<std::int64_t, std::string> results;
+  for (const QJsonValue& value : Json(run)["controllers"].toArray()) {
+    const QJsonObject controller = value.toObject();
+    results[controller["serial"].toInteger()] = controller["result"].toString().toStdString();
+  }
+  EXPECT_EQ(results,
+            (std::map<std::int64_t, std::string>{
+                {100200, "done"}, {100201, "transfer-failed"}, {100202, "done"}, {100203, "skipped"}}));
+  EXPECT_EQ(Json(run)["result"].toString(), "transfer-failed");
+  // The failure's message names its controller.
+  EXPECT_NE(run.err.find("100201: velt4on-cli: "), std::string::npos) << run.err;
+}
+
+// Without --json: the controllers' lines on standard error with their serial numbers, then the table.
+TEST(SeveralControllers, UpdateAllEndsWithATableOfTheControllers) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 300);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  const CliRun run =
+      RunCliUnderSim({"--device", "serial=100200,mode=loader", "--device", "serial=100201,device-type=5"}, 2,
+                     {"update", dir.File("new.LDR"), "--all", "--lang", "en"});
+  EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+  EXPECT_NE(run.out.find("PATH"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("/dev/hidraw0             100200       1.00 -> 2.03     done"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("skipped: device-type"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("100200: "), std::string::npos) << run.err;
+}
+
 }  // namespace
