@@ -5,10 +5,10 @@
 
 #include "app/MainForm.h"
 #include "app/QtTranslations.h"
+#include "app/TranslateForm.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
-#include "lang/form/TranslateForm.h"
 #include "link/DeviceMonitor.h"
 
 namespace {

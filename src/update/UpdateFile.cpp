@@ -25,8 +25,7 @@ constexpr BilingualText kUpdateBanner = BILINGUAL("**************** Обновл
                                                   "******************* Update *******************");
 constexpr BilingualText kFileLine =
     BILINGUAL("Файл обновления   \"%s%s\"", "The update file           \"%s%s\"");
-constexpr BilingualText kVersionLine =
-    BILINGUAL("Версия приложения %u.%02u", "Application version       %u.%02u");
+constexpr BilingualText kVersionLine = BILINGUAL("Версия приложения %s", "Application version       %s");
 
 // The messages name the file by its name and extension, without its directory.
 struct FileName {
@@ -137,10 +136,9 @@ UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update, Li
   }
 
   update.Header = ParseUpdateHeader(bytes);
-  const unsigned version = update.Header.applicationVersion;
   LogLine(log, "%s", SelectText(kUpdateBanner));
   LogLine(log, SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
-  LogLine(log, SelectText(kVersionLine), version / 100, version % 100);
+  LogLine(log, SelectText(kVersionLine), VersionText(update.Header.applicationVersion).c_str());
   return UpdateFileCheck::Accepted;
 }
 

@@ -6,8 +6,8 @@
 #include "WindowFixture.h"
 #include "app/LanguageSwitch.h"
 #include "app/WindowLinkHooks.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
 #include "sim/EmulatedController.h"
 #include "sim/SimTransport.h"
 

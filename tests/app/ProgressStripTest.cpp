@@ -5,7 +5,7 @@
 
 #include "WindowFixture.h"
 #include "app/ProgressStrip.h"
-#include "lang/form/FormWidgets.h"
+#include "app/FormWidgets.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "WindowFixture.h"
 #include "app/LanguageSwitch.h"
 #include "app/MainWindowRun.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QToolButton>
 
 #include "lang/Language.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
-#include "lang/form/TranslateForm.h"
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
+#include "app/TranslateForm.h"
 
 // A label by another class name: the translation matches classes exactly, so it is not a label.
 class DerivedLabel : public QLabel {
