@@ -1,4 +1,5 @@
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "app/ExitAfterFirstFrame.h"
@@ -9,14 +10,14 @@
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
 #include "link/DeviceHandle.h"
-#include "link/HidapiTransport.h"
+#include "link/SystemHidTransport.h"
 
 namespace {
 
 // The transport is installed for exactly as long as it lives.
 struct InstalledTransport {
-  HidapiTransport transport;
-  InstalledTransport() { SetHidTransport(&transport); }
+  std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
+  InstalledTransport() { SetHidTransport(transport.get()); }
   ~InstalledTransport() { SetHidTransport(nullptr); }
   InstalledTransport(const InstalledTransport&) = delete;
   InstalledTransport& operator=(const InstalledTransport&) = delete;

@@ -1,21 +1,24 @@
 // velt4on-cli: the controller's firmware update for scripts and terminals, on the same procedures as the
 // window.
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
+#include "cli/SystemStreams.h"
 #include "lang/Language.h"
 #include "link/DeviceHandle.h"
-#include "link/HidapiTransport.h"
+#include "link/SystemHidTransport.h"
 
 int main(int argc, char** argv) {
-  SetLanguageIndex(ChooseCliLanguage(-1, [](const char* name) -> const char* { return std::getenv(name); }));
-  HidapiTransport transport;
-  SetHidTransport(&transport);
-  const int code = RunCli(std::vector<std::string>(argv + 1, argv + argc), SystemConsole());
+  SetLanguageIndex(ChooseCliLanguage(
+      -1, [](const char* name) -> const char* { return std::getenv(name); }, DesktopLanguageIndex()));
+  const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
+  SetHidTransport(transport.get());
+  const int code = RunCli(ProgramArguments(argc, argv), SystemConsole());
   SetHidTransport(nullptr);
   return code;
 }
