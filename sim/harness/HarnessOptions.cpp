@@ -157,6 +157,8 @@ std::string HarnessUsage() {
          "                           also attach a device with the same ids and these strings, found first\n"
          "  --no-device              attach nothing: an empty bus\n"
          "  --node-denied            the controller's /dev/hidraw0 cannot be opened (permission denied)\n"
+         "  --strings-for-wine       the USB strings also where Wine's HID bus reads them: the manufacturer\n"
+         "                           on the hidraw node, the product alone as the kernel's HID name\n"
          "  --record FILE            write every report the controller receives (hex, one per line) and,\n"
          "                           at the end, \"flash \" and the flash image in hex\n"
          "  --timeout S              kill PROGRAM and fail after S seconds\n"
@@ -216,6 +218,10 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
     }
     if (option == "--node-denied") {
       options.nodeDenied = true;
+      continue;
+    }
+    if (option == "--strings-for-wine") {
+      options.stringsForWine = true;
       continue;
     }
     if (option == "--keep-flash") {

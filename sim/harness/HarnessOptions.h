@@ -21,6 +21,7 @@ struct HarnessOptions {
   bool nodeDenied = false;    // the controller's node refuses to be opened, as one without an access rule
   std::string manufacturer = "QOR";
   std::string product = "VELT4ON";
+  bool stringsForWine = false;  // the strings also where Wine's HID bus reads them (HidrawDeviceTree)
   DecoyDevice decoy;
   std::string recordPath;     // empty: no record
   double timeoutSeconds = 0;  // 0: no limit

@@ -77,6 +77,7 @@ bool HidrawTestbed::Start(std::string& error) {
   if (options_.devicePresent) {
     auto device = std::make_unique<Node>();
     device->tree = ControllerTree(options_.manufacturer, options_.product);
+    device->tree.stringsWhereWineLooks = options_.stringsForWine;
     if (options_.nodeDenied) {
       // A read-only sysfs attribute refuses a read-write open with EACCES, root included: what a hidraw
       // node without an access rule gives a user.

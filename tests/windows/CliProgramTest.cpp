@@ -146,7 +146,8 @@ TEST_F(CliProgramTest, SpeaksTheDesktopLanguageWithoutALocaleVariable) {
   EXPECT_NE(desktop.err.find(russianDesktop ? "нет такого файла" : "no such file"), std::string::npos)
       << desktop.err;
 
-  const Finished english = Run(L"check " + missing, EnvironmentWithoutLocale({L"LANG=en_US.UTF-8"}));
+  // LANG itself Wine hands a child from its own Unix environment; the other variables come from the block.
+  const Finished english = Run(L"check " + missing, EnvironmentWithoutLocale({L"LC_MESSAGES=en_US.UTF-8"}));
   EXPECT_NE(english.err.find("no such file"), std::string::npos) << english.err;
   const Finished russian = Run(L"check " + missing, EnvironmentWithoutLocale({L"LC_ALL=ru_RU.UTF-8"}));
   EXPECT_NE(russian.err.find("нет такого файла"), std::string::npos) << russian.err;
