@@ -136,8 +136,9 @@ TEST_F(CliProgramTest, WritesTheLogToACyrillicPath) {
   EXPECT_EQ(fs::directory_iterator(directory_)->path().filename().wstring().find(L'?'), std::wstring::npos);
 }
 
-// Windows has no LANG: without a locale variable the program speaks the user interface's language; a locale
-// variable, where one is set, still counts.
+// Windows has no LANG: without a locale variable the program speaks the user interface's language. (Which
+// locale variables a child sees under Wine depends on Wine's own environment; their precedence is tested in
+// tests/cli.)
 TEST_F(CliProgramTest, SpeaksTheDesktopLanguageWithoutALocaleVariable) {
   const std::wstring missing = Quoted(directory_ / L"missing.LDR");
   const bool russianDesktop = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN;
@@ -145,12 +146,10 @@ TEST_F(CliProgramTest, SpeaksTheDesktopLanguageWithoutALocaleVariable) {
   EXPECT_EQ(desktop.code, 3u);
   EXPECT_NE(desktop.err.find(russianDesktop ? "нет такого файла" : "no such file"), std::string::npos)
       << desktop.err;
-
-  // LANG itself Wine hands a child from its own Unix environment; the other variables come from the block.
-  const Finished english = Run(L"check " + missing, EnvironmentWithoutLocale({L"LC_MESSAGES=en_US.UTF-8"}));
-  EXPECT_NE(english.err.find("no such file"), std::string::npos) << english.err;
-  const Finished russian = Run(L"check " + missing, EnvironmentWithoutLocale({L"LC_ALL=ru_RU.UTF-8"}));
-  EXPECT_NE(russian.err.find("нет такого файла"), std::string::npos) << russian.err;
+  const Finished chosen =
+      Run(L"check " + missing + L" --lang " + (russianDesktop ? L"en" : L"ru"), EnvironmentWithoutLocale({}));
+  EXPECT_NE(chosen.err.find(russianDesktop ? "no such file" : "нет такого файла"), std::string::npos)
+      << chosen.err;
 }
 
 }  // namespace
