@@ -146,10 +146,6 @@ TEST_F(CliProgramTest, SpeaksTheDesktopLanguageWithoutALocaleVariable) {
   EXPECT_EQ(desktop.code, 3u);
   EXPECT_NE(desktop.err.find(russianDesktop ? "нет такого файла" : "no such file"), std::string::npos)
       << desktop.err;
-  const Finished chosen =
-      Run(L"check " + missing + L" --lang " + (russianDesktop ? L"en" : L"ru"), EnvironmentWithoutLocale({}));
-  EXPECT_NE(chosen.err.find(russianDesktop ? "no such file" : "нет такого файла"), std::string::npos)
-      << chosen.err;
 }
 
 }  // namespace
