@@ -1,4 +1,5 @@
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "app/ExitAfterFirstFrame.h"
@@ -8,7 +9,7 @@
 #include "app/MainWindowRun.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
-#include "link/HidapiTransport.h"
+#include "link/SystemHidTransport.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ int RunProgram() {
     qWarning("velt4on-update: %s; not checking for another copy", lock.Problem().c_str());
   }
   FrontRequests frontRequests(lock, &BringMainFormToFront);
-  HidapiTransport transport;
-  return RunMainWindow(transport);
+  const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
+  return RunMainWindow(*transport);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
+#include "lang/Utf8Path.h"
 #include "link/LinkShell.h"
 #include "update/FileReader.h"
 #include "update/UpdateShell.h"
@@ -33,19 +34,9 @@ struct FileName {
   std::string extension;
 };
 
-// Paths come and go as UTF-8, also where the system's narrow strings are in another code page.
-std::filesystem::path Utf8Path(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string Utf8String(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 FileName SplitFileName(const std::string& path) {
-  const std::filesystem::path parsed = Utf8Path(path);
-  return {Utf8String(parsed.stem()), Utf8String(parsed.extension())};
+  const std::filesystem::path parsed = PathFromUtf8(path);
+  return {Utf8FromPath(parsed.stem()), Utf8FromPath(parsed.extension())};
 }
 
 void ReportFileError(UpdateShell& boxes, BilingualText message, const FileName& name) {
