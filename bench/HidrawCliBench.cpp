@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LoaderHarness.h"
+#include "QuietRun.h"
 #include "link/CommandExchange.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceHandle.h"
@@ -31,27 +32,6 @@ constexpr std::size_t kFileSize = kUpdateFileMaxSize;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs a program with its output thrown away; its exit code, or -1.
-int Run(const std::vector<std::string>& arguments) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> pointers;
-    for (const std::string& argument : arguments) {
-      pointers.push_back(const_cast<char*>(argument.c_str()));
-    }
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
 }
 
 std::string FilePath() {
@@ -83,7 +63,7 @@ void BM_CliUpdate(benchmark::State& state) {
     link.CloseDevice();
 
     const auto cliStart = std::chrono::steady_clock::now();
-    if (Run({VELT4ON_CLI_PATH, "update", FilePath(), "--no-wait", "--yes"}) != 0) {
+    if (RunQuietly({VELT4ON_CLI_PATH, "update", FilePath(), "--no-wait", "--yes"}) != 0) {
       state.SkipWithError("velt4on-cli update failed");
       break;
     }
@@ -111,10 +91,10 @@ void BM_CliListEmptyBus(benchmark::State& state) {
   list.insert(list.end(), {VELT4ON_CLI_PATH, "list", "--json"});
   for (auto _ : state) {
     const auto trueStart = std::chrono::steady_clock::now();
-    Run(truth);
+    RunQuietly(truth);
     trueSeconds += SecondsSince(trueStart);
     const auto cliStart = std::chrono::steady_clock::now();
-    if (Run(list) != 0) {
+    if (RunQuietly(list) != 0) {
       state.SkipWithError("velt4on-cli list failed");
       break;
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietRun.h"
 #include "sim/UpdateFileBuilder.h"
 #include "update/UpdateFile.h"
 
@@ -24,27 +25,6 @@ namespace {
 
 constexpr int kControllerCounts[] = {1, 2, 4, 8};
 constexpr int kRounds = 3;
-
-// Runs a program with its output thrown away; its exit code, or -1.
-int Run(const std::vector<std::string>& arguments) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> pointers;
-    for (const std::string& argument : arguments) {
-      pointers.push_back(const_cast<char*>(argument.c_str()));
-    }
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
-}
 
 int Runs() {
   const char* text = std::getenv("VELT4ON_UPDATE_ALL_RUNS");
@@ -57,7 +37,7 @@ int Inner(const std::string& file, const std::string& results) {
   std::ofstream out(results, std::ios::app);
   for (int run = 0; run < Runs(); ++run) {
     const auto start = std::chrono::steady_clock::now();
-    const int code = Run({VELT4ON_CLI_PATH, "update", file, "--all", "--yes", "--no-wait"});
+    const int code = RunQuietly({VELT4ON_CLI_PATH, "update", file, "--all", "--yes", "--no-wait"});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (code != 0) {
       std::fprintf(stderr, "velt4on-cli update --all ended with %d\n", code);
@@ -101,7 +81,7 @@ int main(int argc, char** argv) {
                             ",mode=loader,boot-after-ms=600000");
       }
       arguments.insert(arguments.end(), {"--", self, "--inner", file, results});
-      if (Run(arguments) != 0) {
+      if (RunQuietly(arguments) != 0) {
         std::fprintf(stderr, "the run with %d controllers failed\n", count);
         std::filesystem::remove_all(dir);
         return 1;

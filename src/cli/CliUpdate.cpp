@@ -17,14 +17,15 @@
 
 namespace {
 
+constexpr BilingualText kFinishesFirst =
+    BILINGUAL("velt4on-cli: сначала завершится запись прошивки, затем программа закончит работу",
+              "velt4on-cli: the update will finish first, then the program ends");
+
 constexpr BilingualText kWritten =
     BILINGUAL("Версия %s записана в устройство", "Version %s is written to the device");
 constexpr BilingualText kNotBack =
     BILINGUAL("контроллер не вернулся с приложением версии %s за %u с",
               "the controller did not come back running version %s within %u s");
-constexpr BilingualText kFinishesFirst =
-    BILINGUAL("velt4on-cli: сначала завершится запись прошивки, затем программа закончит работу",
-              "velt4on-cli: the update will finish first, then the program ends");
 
 constexpr std::uint32_t kConfirmPollMs = 250;
 
@@ -69,6 +70,10 @@ Refusal RejectedFileReason(const std::string& path) {
 }
 
 }  // namespace
+
+std::string EndRequestNotice(const CliConsole& console) {
+  return (console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
+}
 
 int RunUpdateCommand(CliSession& session) {
   const CliOptions& options = session.options;
@@ -117,11 +122,9 @@ int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, Jso
   };
 
   // A request to end the program while blocks are being written waits for the transfer's end.
-  const std::string notice =
-      (session.console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
   std::optional<TransferSignals> ownSignals;
   if (session.endRequests == nullptr) {
-    ownSignals.emplace(notice);
+    ownSignals.emplace(EndRequestNotice(session.console));
   }
   TransferSignals& endRequests = session.endRequests != nullptr ? *session.endRequests : *ownSignals;
   session.shell.onProgressStart = [&endRequests] { endRequests.Arm(); };

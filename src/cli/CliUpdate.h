@@ -3,7 +3,14 @@
 #include "cli/JsonText.h"
 #include "cli/UpdateRefusal.h"
 
+#include <string>
+
+#include "cli/CliConsole.h"
+
 class CliSession;
+
+// What a request to end the program gets while blocks are being written: the update finishes first.
+std::string EndRequestNotice(const CliConsole& console);
 
 // velt4on-cli update: the file examined on its own, the controller chosen and its serial number compared,
 // the window's update procedure run with the terminal's shell, and then the wait for the controller to come

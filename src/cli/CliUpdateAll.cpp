@@ -30,9 +30,6 @@ constexpr BilingualText kColumnPath = BILINGUAL("ПУТЬ", "PATH");
 constexpr BilingualText kColumnSerial = BILINGUAL("СЕРИЙНЫЙ", "SERIAL");
 constexpr BilingualText kColumnVersion = BILINGUAL("ВЕРСИЯ", "VERSION");
 constexpr BilingualText kColumnOutcome = BILINGUAL("ИТОГ", "OUTCOME");
-constexpr BilingualText kFinishesFirst =
-    BILINGUAL("velt4on-cli: сначала завершится запись прошивки, затем программа закончит работу",
-              "velt4on-cli: the update will finish first, then the program ends");
 
 // One attached controller and what became of it.
 struct ControllerJob {
@@ -93,7 +90,8 @@ void UpdateOne(ControllerJob& job, const CliSession& session, const UpdateFileFa
     options.logPath = session.options.logPath + "." + std::to_string(serial);
   }
   std::string output;
-  const CliConsole console = ControllerConsole(session.console, lines, index, PrefixOf(serial).size(), output);
+  const CliConsole console =
+      ControllerConsole(session.console, lines, index, PrefixOf(serial).size(), output);
   CliSession own(options, console, session.transport);
   own.endRequests = &endRequests;
   JsonObject report;
@@ -164,9 +162,7 @@ int RunUpdateAllCommand(CliSession& session) {
   }
 
   // A request to end the program waits for every transfer under way.
-  const std::string notice =
-      (session.console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
-  TransferSignals endRequests(notice);
+  TransferSignals endRequests(EndRequestNotice(session.console));
   endRequests.Arm();
   std::vector<ControllerJob*> updated;
   std::vector<std::string> prefixes;

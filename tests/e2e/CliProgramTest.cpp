@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "CliUnderSim.h"
 #include "SimProcess.h"
 #include "cli/ExitCodes.h"
 #include "link/NodeLock.h"
@@ -20,34 +21,6 @@
 #include "sim/harness/ReportRecord.h"
 
 namespace {
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-  std::vector<std::string> record;  // the harness' record: one line per report, then the flash
-};
-
-// Runs velt4on-cli with `arguments` under velt4on-sim with `harnessOptions`, standard input closed.
-CliRun RunCliUnderSim(const std::vector<std::string>& harnessOptions,
-                      const std::vector<std::string>& arguments) {
-  TempDir dir;
-  std::string command = SimPath() + " --timeout 60 --record " + dir.File("record");
-  for (const std::string& option : harnessOptions) {
-    command += " " + option;
-  }
-  command += " -- " VELT4ON_CLI_PATH;
-  for (const std::string& argument : arguments) {
-    command += " " + argument;
-  }
-  command += " </dev/null >" + dir.File("out") + " 2>" + dir.File("err");
-  CliRun run;
-  run.exitCode = RunProcess({"/bin/sh", "-c", command}, {}, 90);
-  run.out = ReadTextFile(dir.File("out"));
-  run.err = ReadTextFile(dir.File("err"));
-  run.record = ReadLines(dir.File("record"));
-  return run;
-}
 
 // Runs velt4on-cli alone in `directory` with `environment` ("NAME=value ..." for env(1)), standard input
 // closed.
@@ -72,19 +45,6 @@ std::size_t Occurrences(const std::string& in, const std::string& text) {
     ++count;
   }
   return count;
-}
-
-QJsonObject Json(const CliRun& run) {
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
-  EXPECT_TRUE(document.isObject()) << run.out;
-  return document.object();
-}
-
-std::string FlashLine(const UpdateFileBuilder& file) {
-  const std::vector<std::uint8_t> bytes = file.Build();
-  std::vector<std::uint8_t> flash(bytes.begin() + 8, bytes.end());
-  flash.resize(flash.size() + 30, 0);
-  return "flash " + HexBytes(flash.data(), flash.size());
 }
 
 TEST(CliOverHidraw, ListsTheControllerOrAnEmptyBus) {
@@ -410,7 +370,7 @@ TEST_P(CliTransferSignals, LetTheTransferFinishAndEndWithItsCode) {
   const std::vector<std::string> record = ReadLines(dir.File("record"));
   ASSERT_FALSE(record.empty());
   EXPECT_EQ(record.back(), FlashLine(file));
-  const CliRun run{code, ReadTextFile(dir.File("out")), err, record};
+  const CliRun run{code, ReadTextFile(dir.File("out")), err, record, {record}};
   EXPECT_FALSE(Json(run)["confirmed"].toBool());
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "CliUnderSim.h"
 #include "SimProcess.h"
 #include "cli/ExitCodes.h"
 #include "link/CommandPacket.h"
@@ -24,53 +25,8 @@ const std::vector<std::string> kThreeControllers = {"--device", "serial=100200",
                                                     "--device", "serial=100201,mode=loader",
                                                     "--device", "serial=100202,app-version=105"};
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-  std::vector<std::vector<std::string>> records;  // per controller: one line per report, then the flash
-};
-
-// Runs velt4on-cli with `arguments` under velt4on-sim serving `harnessOptions`' `controllers` controllers,
-// each recording to its own file (--record's FILE, FILE.2, FILE.3 ...).
-CliRun RunCliUnderSim(const std::vector<std::string>& harnessOptions, std::size_t controllers,
-                      const std::vector<std::string>& arguments) {
-  TempDir dir;
-  const std::string record = dir.File("record");
-  std::string command = SimPath() + " --timeout 60 --record " + record;
-  for (const std::string& option : harnessOptions) {
-    command += " " + option;
-  }
-  command += " -- " VELT4ON_CLI_PATH;
-  for (const std::string& argument : arguments) {
-    command += " " + argument;
-  }
-  command += " </dev/null >" + dir.File("out") + " 2>" + dir.File("err");
-  CliRun run;
-  run.exitCode = RunProcess({"/bin/sh", "-c", command}, {}, 90);
-  run.out = ReadTextFile(dir.File("out"));
-  run.err = ReadTextFile(dir.File("err"));
-  for (std::size_t number = 1; number <= controllers; ++number) {
-    run.records.push_back(ReadLines(number == 1 ? record : record + "." + std::to_string(number)));
-  }
-  return run;
-}
-
-QJsonObject Json(const CliRun& run) {
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
-  EXPECT_TRUE(document.isObject()) << run.out;
-  return document.object();
-}
-
-std::string FlashLine(const UpdateFileBuilder& file) {
-  const std::vector<std::uint8_t> bytes = file.Build();
-  std::vector<std::uint8_t> flash(bytes.begin() + 8, bytes.end());
-  flash.resize(flash.size() + 30, 0);
-  return "flash " + HexBytes(flash.data(), flash.size());
-}
-
 TEST(SeveralControllers, AreListedEachOnItsOwnNodeWithItsSerial) {
-  const CliRun run = RunCliUnderSim(kThreeControllers, 3, {"list", "--json"});
+  const CliRun run = RunCliUnderSim(kThreeControllers, {"list", "--json"}, 3);
   ASSERT_EQ(run.exitCode, kExitDone) << run.err;
   const QJsonArray controllers = Json(run)["controllers"].toArray();
   std::map<std::string, std::int64_t> serials;
@@ -95,7 +51,7 @@ TEST(SeveralControllers, AnUpdateOfOneLeavesTheOthersFlashUntouched) {
   const CliRun run =
       RunCliUnderSim({"--device", "serial=100200", "--device",
                       "serial=100201,restart-ms=300,boot-after-ms=500", "--device", "serial=100202"},
-                     3, {"update", dir.File("new.LDR"), "--serial", "100201", "--json"});
+                     {"update", dir.File("new.LDR"), "--serial", "100201", "--json"}, 3);
   ASSERT_EQ(run.exitCode, kExitDone) << run.out << run.err;
   EXPECT_TRUE(Json(run)["confirmed"].toBool());
   EXPECT_EQ(Json(run)["version"].toString(), "2.03");
@@ -174,7 +130,7 @@ TEST(SeveralControllers, UpdateAllUpdatesEveryFittingOneAndReportsEachOnItsOwn) 
       {"--latency-ms", "1", "--device", "serial=100200,mode=loader", "--device",
        "serial=100201,mode=loader,fault=refuse@3", "--device",
        "serial=100202,restart-ms=300,boot-after-ms=500", "--device", "serial=100203,device-code=9"},
-      4, {"update", dir.File("new.LDR"), "--all", "--json"});
+      {"update", dir.File("new.LDR"), "--all", "--json"}, 4);
   EXPECT_EQ(run.exitCode, kExitTransferFailed) << run.out << run.err;
   ASSERT_EQ(run.records.size(), 4u);
   for (const std::size_t exact : {0u, 2u}) {
@@ -205,8 +161,8 @@ TEST(SeveralControllers, UpdateAllEndsWithATableOfTheControllers) {
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 300);
   ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
   const CliRun run =
-      RunCliUnderSim({"--device", "serial=100200,mode=loader", "--device", "serial=100201,device-type=5"}, 2,
-                     {"update", dir.File("new.LDR"), "--all", "--lang", "en"});
+      RunCliUnderSim({"--device", "serial=100200,mode=loader", "--device", "serial=100201,device-type=5"},
+                     {"update", dir.File("new.LDR"), "--all", "--lang", "en"}, 2);
   EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
   EXPECT_NE(run.out.find("PATH"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("/dev/hidraw0             100200       1.00 -> 2.03     done"), std::string::npos)

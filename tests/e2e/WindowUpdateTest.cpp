@@ -30,12 +30,12 @@
 #include <ostream>
 
 #include "SimProcess.h"
+#include "app/FormWidgets.h"
 #include "app/MainForm.h"
 #include "app/MainWindowRun.h"
 #include "app/SettingsLocation.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
-#include "app/FormWidgets.h"
 #include "link/CommandPacket.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"

@@ -1,13 +1,6 @@
 // velt4on-cli.exe started as Windows starts it: a wide command line, an environment without a locale
 // variable, standard streams that are files.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <gtest/gtest.h>
-#include <windows.h>
+#include "lang/WindowsApi.h"
 
 #include <filesystem>
 #include <fstream>

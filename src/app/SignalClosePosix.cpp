@@ -1,18 +1,5 @@
 #include "app/SignalClose.h"
 
-#ifdef _WIN32
-
-// Windows asks a windowed program to end with WM_CLOSE, which already reaches the window's close handler;
-// there are no signals to route.
-SignalClose::SignalClose(std::function<void()> onSignal, QObject* parent)
-    : QObject(parent), onSignal_(std::move(onSignal)) {}
-
-SignalClose::~SignalClose() = default;
-
-void SignalClose::Drain() {}
-
-#else
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,5 +65,3 @@ void SignalClose::Drain() {
     onSignal_();
   }
 }
-
-#endif
