@@ -1,6 +1,8 @@
 // velt4on-cli.exe started as Windows starts it: a wide command line, an environment without a locale
 // variable, standard streams that are files.
 #include "lang/WindowsApi.h"
+// After windows.h.
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
