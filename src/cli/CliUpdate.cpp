@@ -75,14 +75,21 @@ std::string EndRequestNotice(const CliConsole& console) {
   return (console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
 }
 
+std::optional<int> RefuseBadUpdateFile(CliSession& session, const UpdateFileFacts& file,
+                                       const JsonObject& report) {
+  if (file.refusal == Refusal::None) {
+    return std::nullopt;
+  }
+  return session.Refuse(kExitFileRejected, file.refusal, FileRefusalText(file), report);
+}
+
 int RunUpdateCommand(CliSession& session) {
-  const CliOptions& options = session.options;
   JsonObject report;
-  report.Add("file", options.file);
+  report.Add("file", session.options.file);
   // The file first: what is wrong with it is said whatever is attached.
-  const UpdateFileFacts file = ExamineUpdateFile(options.file);
-  if (file.refusal != Refusal::None) {
-    return session.Refuse(kExitFileRejected, file.refusal, FileRefusalText(file), report);
+  const UpdateFileFacts file = ExamineUpdateFile(session.options.file);
+  if (const std::optional<int> refused = RefuseBadUpdateFile(session, file, report)) {
+    return *refused;
   }
   const int chosen = session.ChooseController();
   if (chosen != kExitDone) {

@@ -3,6 +3,7 @@
 #include "cli/JsonText.h"
 #include "cli/UpdateRefusal.h"
 
+#include <optional>
 #include <string>
 
 #include "cli/CliConsole.h"
@@ -16,6 +17,11 @@ std::string EndRequestNotice(const CliConsole& console);
 // the window's update procedure run with the terminal's shell, and then the wait for the controller to come
 // back running the file's version. Returns the exit code.
 int RunUpdateCommand(CliSession& session);
+
+// Ends the command with the file's refusal when the file failed its examination on its own; nullopt when it
+// passed.
+std::optional<int> RefuseBadUpdateFile(CliSession& session, const UpdateFileFacts& file,
+                                       const JsonObject& report);
 
 // The part of the update after the file passed its examination and the session's link points at the
 // controller: `report` holds what the command reports so far.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,8 +136,8 @@ int RunUpdateAllCommand(CliSession& session) {
   JsonObject report;
   report.Add("file", options.file);
   const UpdateFileFacts file = ExamineUpdateFile(options.file);
-  if (file.refusal != Refusal::None) {
-    return session.Refuse(kExitFileRejected, file.refusal, FileRefusalText(file), report);
+  if (const std::optional<int> refused = RefuseBadUpdateFile(session, file, report)) {
+    return *refused;
   }
   LinkResult found = LinkOk;
   const std::vector<std::string> paths = FindControllerPaths(session.transport, found);
