@@ -1,4 +1,5 @@
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "app/ExitAfterFirstFrame.h"
@@ -9,6 +10,7 @@
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
 #include "link/HidapiTransport.h"
+#include "link/SystemHotplugWatch.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ int RunProgram() {
   }
   FrontRequests frontRequests(lock, &BringMainFormToFront);
   HidapiTransport transport;
-  return RunMainWindow(transport);
+  const std::unique_ptr<HotplugWatch> hotplug = OpenSystemHotplugWatch();
+  return RunMainWindow(transport, hotplug.get());
 }
 
 }  // namespace
