@@ -155,6 +155,11 @@ TEST_F(HidrawLink, AWatchedLinkFindsTheControllerAgainWhenItsReturnIsAnnounced) 
     return;
   }
   const std::unique_ptr<HotplugWatch> watch = OpenSystemHotplugWatch();
+#ifdef VELT4ON_REAL_USB_NODE
+  if (watch == nullptr) {
+    GTEST_SKIP() << "no udev daemon runs in this guest to announce the controller";
+  }
+#endif
   ASSERT_NE(watch, nullptr) << "the emulated bus and a guest kernel's udev both announce their changes";
   ASSERT_GE(watch->Descriptor(), 0);
   link.SetHotplugWatch(watch.get());
