@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+
+#include "lang/Utf8Path.h"
 
 namespace {
 constexpr std::size_t kHeaderSize = 8;
@@ -72,11 +75,15 @@ bool UpdateFileBuilder::WriteTo(const std::string& path) const {
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  // The path is UTF-8, which Windows' narrow calls would read in the ANSI code page.
+  std::ofstream file(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
+  if (!file) {
     return false;
   }
-  // An empty vector's data may be null, which fwrite must not be given even for no bytes.
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  // An empty vector's data may be null, which write must not be given even for no bytes.
+  if (!bytes.empty()) {
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  file.close();
+  return !file.fail();
 }

@@ -391,6 +391,8 @@ std::string HarnessUsage() {
          "  --decoy MANUFACTURER,PRODUCT\n"
          "                           also attach a device with the same ids and these strings, found first\n"
          "  --no-device              attach nothing: an empty bus\n"
+         "  --strings-for-wine       the USB strings also where Wine's HID bus reads them: the manufacturer\n"
+         "                           on the hidraw node, the product alone as the kernel's HID name\n"
          "  --timeout S              kill PROGRAM and fail after S seconds\n"
          "  --help                   show this text\n";
 }
@@ -414,6 +416,10 @@ int ParseHarnessOptions(const std::vector<std::string>& arguments, HarnessOption
     }
     if (option == "--no-device") {
       options.devicePresent = false;
+      continue;
+    }
+    if (option == "--strings-for-wine") {
+      options.stringsForWine = true;
       continue;
     }
     if (option.rfind("--", 0) == 0 && IsFlag(option.substr(2))) {

@@ -31,6 +31,7 @@ inline constexpr std::size_t kMaxDevices = 32;
 // --device is given, and every --device's starting point otherwise.
 struct HarnessOptions : DeviceOptions {
   bool devicePresent = true;  // false: an empty bus, nothing behind /dev/hidraw0
+  bool stringsForWine = false;  // the strings also where Wine's HID bus reads them (HidrawDeviceTree)
   DecoyDevice decoy;
   // One entry per --device, in the order given, record paths resolved; empty: one controller as above.
   std::vector<DeviceOptions> devices;

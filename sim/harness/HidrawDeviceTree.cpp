@@ -132,7 +132,9 @@ std::string DeviceTreeRecord(const HidrawDeviceTree& tree) {
   record += "E: SUBSYSTEM=hid\n";
   record +=
       "E: HID_ID=0003:0000" + Hex(tree.vendorId, 4, true) + ":0000" + Hex(tree.productId, 4, true) + "\n";
-  record += "E: HID_NAME=" + PropertyValue(tree.manufacturer + " " + tree.product) + "\n";
+  const std::string hidName =
+      tree.stringsWhereWineLooks ? tree.product : tree.manufacturer + " " + tree.product;
+  record += "E: HID_NAME=" + PropertyValue(hidName) + "\n";
   record += "E: HID_PHYS=usb-" + tree.pciSlot + "-" + std::to_string(tree.port) + "/input0\n";
   record += "E: HID_UNIQ=\n";
   record += "H: report_descriptor=" + descriptor + "\n\n";
@@ -142,6 +144,9 @@ std::string DeviceTreeRecord(const HidrawDeviceTree& tree) {
   record += "E: DEVNAME=" + DeviceNodePath(tree) + "\n";
   record += "E: MAJOR=" + std::to_string(tree.major) + "\nE: MINOR=" + std::to_string(tree.minor) + "\n";
   record += "A: dev=" + std::to_string(tree.major) + ":" + std::to_string(tree.minor) + "\n";
+  if (tree.stringsWhereWineLooks) {
+    record += "A: manufacturer=" + AttributeValue(tree.manufacturer) + "\\n\n";
+  }
   record += "L: device=../../../" + HidName(tree) + "\n";
   return record;
 }

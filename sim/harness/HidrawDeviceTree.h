@@ -23,6 +23,11 @@ struct HidrawDeviceTree {
   std::uint16_t productId = 0;
   std::string manufacturer;
   std::string product;
+  // Wine's HID bus reads the manufacturer from the hidraw node's own attributes (none on a real kernel, so
+  // it says "hidraw") and the product from the kernel's HID name ("manufacturer product"). True: the node
+  // carries the manufacturer and the HID name is the product alone, so a Windows program under Wine reads
+  // the USB strings a real Windows reports.
+  bool stringsWhereWineLooks = false;
 };
 
 // The `index`th controller's tree (from 0) behind /dev/hidraw<index>, on port index + 1 of one hub; and a

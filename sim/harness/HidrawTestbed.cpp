@@ -86,6 +86,7 @@ bool HidrawTestbed::Start(std::string& error) {
     const ServedController& served = controllers_[index];
     auto device = std::make_unique<Node>();
     device->tree = ControllerTree(served.manufacturer, served.product, static_cast<unsigned>(index));
+    device->tree.stringsWhereWineLooks = served.stringsForWine;
     if (served.nodeDenied) {
       // A read-only sysfs attribute refuses a read-write open with EACCES, root included: what a hidraw
       // node without an access rule gives a user.

@@ -23,6 +23,7 @@ struct ServedController {
   std::string manufacturer;
   std::string product;
   bool nodeDenied = false;
+  bool stringsForWine = false;  // the strings also where Wine's HID bus reads them
 };
 
 // Emulated controllers behind fake /dev/hidraw0, 1, ... in a umockdev testbed: the sysfs trees that hidapi

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     controllers.push_back(std::make_unique<EmulatedController>(device.controller, SteadyTickCount));
     served.push_back({controllers.back().get(), records.back().get(), device.manufacturer, device.product,
-                      device.nodeDenied});
+                      device.nodeDenied, options.stringsForWine});
   }
 
   int exitCode = 0;

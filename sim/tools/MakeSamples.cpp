@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/DeviceInfo.h"
 #include "sim/EmulatedController.h"
 #include "sim/UpdateFileBuilder.h"
 
@@ -31,12 +32,6 @@ bool ParseNumber(const char* text, unsigned long maximum, unsigned long& value) 
   }
   value = parsed;
   return true;
-}
-
-std::string VersionText(std::uint16_t version) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%02u", version / 100u, version % 100u);
-  return text;
 }
 
 struct Sample {

@@ -5,10 +5,10 @@
 
 #include "app/MainForm.h"
 #include "app/QtTranslations.h"
+#include "app/TranslateForm.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
-#include "lang/form/TranslateForm.h"
 #include "link/DeviceMonitor.h"
 
 namespace {
@@ -30,21 +30,21 @@ std::string FormatCaption(const char* format, ...) {
 
 }  // namespace
 
-int SetLanguage(int language) {
+int SetLanguage(TMainForm& form, int language) {
   if (language == -1) {
     return LanguageIndex();
   }
   const bool english = language == 1;
   SetLanguageIndex(english ? 1 : 0);
   UseQtTranslations(LanguageIndex());
-  MainForm->MenuItemLanguageRussianx->setChecked(!english);
-  MainForm->MenuItemLanguageEnglishx->setChecked(english);
-  MainForm->Monitor().SetDeviceConnected(false);
-  ShowCaption();
-  TranslateForm(TranslationTable, MainForm);
+  form.MenuItemLanguageRussianx->setChecked(!english);
+  form.MenuItemLanguageEnglishx->setChecked(english);
+  form.Monitor().SetDeviceConnected(false);
+  ShowCaption(form);
+  TranslateForm(TranslationTable, &form);
   return LanguageIndex();
 }
 
-void ShowCaption() {
-  MainForm->setWindowTitle(QString::fromUtf8(FormatCaption(SelectText(kCaption), ProgramVersion)));
+void ShowCaption(TMainForm& form) {
+  form.setWindowTitle(QString::fromUtf8(FormatCaption(SelectText(kCaption), ProgramVersion)));
 }

@@ -60,7 +60,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  LoadSettings();
+  LoadSettings(*this);
   ShowDebugItems(MenuItemDebug->isChecked());
   monitor_->State().MonitorInfo.Clear();
   UpdateButtons(false);
@@ -72,7 +72,7 @@ void TMainForm::FormCloseQuery() {
   TimerQORNOVRATOUCHTest->stop();
   link_->CloseDevice();
   link_->Host().PumpDelay(kCloseSettleMs);
-  SaveSettings();
+  SaveSettings(*this);
   // A box about a failed save switches the poll back on, and the window is closing.
   TimerQORNOVRATOUCHTest->stop();
 }
@@ -125,16 +125,6 @@ void TMainForm::ShowDebugItems(bool visible) {
   MenuItemLog->setVisible(visible);
 }
 
-void TMainForm::UpdateButtons(bool busy) {
-  SpeedButtonUpdateDevice->setEnabled(false);
-  SpeedButtonReset->setEnabled(false);
-  // While a toolbar procedure runs, the monitor's transitions must not open the way to a second one.
-  if (!busy && !toolbarProcedureRunning_ && monitor_->DeviceConnected()) {
-    SpeedButtonUpdateDevice->setEnabled(true);
-    SpeedButtonReset->setEnabled(true);
-  }
-}
-
 void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure,
                                     const BilingualText& closeNotice) {
   if (toolbarProcedureRunning_) {
@@ -166,15 +156,15 @@ void TMainForm::SpeedButtonResetClick() {
 }
 
 void TMainForm::MenuItemLanguageRussianxClick() {
-  SetLanguage(0);
+  SetLanguage(*this, 0);
 }
 
 void TMainForm::MenuItemLanguageEnglishxClick() {
-  SetLanguage(1);
+  SetLanguage(*this, 1);
 }
 
 void TMainForm::SpeedButtonLanguageMakerxClick() {
-  SetLanguage(0);
+  SetLanguage(*this, 0);
 }
 
 void TMainForm::TimerQORNOVRATOUCHTestTimer() {
@@ -182,83 +172,5 @@ void TMainForm::TimerQORNOVRATOUCHTestTimer() {
 }
 
 void TMainForm::TimerOnShowTimer() {
-  CentreOpenDialog();
-}
-
-void TMainForm::LogLine(const std::string& line) {
-  Memo->appendPlainText(QString::fromUtf8(CutUtf8(line, kMaxFormattedText)));
-}
-
-void TMainForm::ClearLog() {
-  Memo->clear();
-}
-
-bool TMainForm::ExchangeLogEnabled() {
-  return MenuItemLog->isChecked();
-}
-
-void TMainForm::SetStatusText(const std::string& text) {
-  StatusBarPanel->setText(QString::fromUtf8(text));
-}
-
-std::string TMainForm::StatusText() const {
-  return StatusBarPanel->text().toStdString();
-}
-
-void TMainForm::SetPollTimerEnabled(bool enabled) {
-  if (enabled) {
-    TimerQORNOVRATOUCHTest->start();
-  } else {
-    TimerQORNOVRATOUCHTest->stop();
-  }
-}
-
-void TMainForm::ProgressStart(int total, const std::string& statusText) {
-  progressStrip_->ProgressStart(total, statusText);
-}
-
-void TMainForm::ProgressStep(int amount) {
-  progressStrip_->ProgressStep(amount);
-}
-
-void TMainForm::ProgressHide() {
-  progressStrip_->ProgressHide();
-}
-
-void TMainForm::ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) {
-  progressStrip_->ShowNotice(clearAfterMs, blinkIntervalMs, text);
-}
-
-int TMainForm::MessageBox(int kind, const std::string& text) {
-  // A close by a signal has no one to click a box.
-  if (closedBySignal_) {
-    if ((kind & 0xFF) == kBoxError) {
-      exitCode_ = 1;
-    }
-    return WriteBoxToStandardError(kind, text);
-  }
-  return ShowMessageBox(kind, text);
-}
-
-DialogOutcome TMainForm::ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) {
-  if (closedBySignal_) {
-    return DialogOutcome::Cancelled;
-  }
-  QFileDialog dialog(this, QString::fromUtf8(request.title), QString::fromUtf8(request.initialDirectory));
-  // Our own dialog window, so that TimerOnShow can place it.
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  // As in an ordinary open dialog the chosen file need not exist; loading it reports a missing one.
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(NameFiltersFrom(request.filter));
-  dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
-  if (!ExecuteOpenDialogCentred(dialog) || dialog.selectedFiles().isEmpty()) {
-    return DialogOutcome::Cancelled;
-  }
-  path = dialog.selectedFiles().constFirst().toStdString();
-  return DialogOutcome::Chosen;
-}
-
-std::unique_ptr<SettingsStore> TMainForm::OpenSettings() {
-  return OpenSettingsFile();
+  CentreOpenDialog(openDialog_, *TimerOnShow, *this);
 }

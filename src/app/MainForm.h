@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/OpenDialog.h"
 #include "lang/BilingualText.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceMonitor.h"
@@ -88,6 +89,8 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   void TimerOnShowTimer();
 
   ControllerLink& Link() { return *link_; }
+  // The open-file dialog that TimerOnShow centres, while one is up.
+  const OpenDialogPlacement& OpenDialogInFlight() const { return openDialog_; }
   DeviceMonitor& Monitor() { return *monitor_; }
   // Lets the link look at the bus only when `watch` reports a change (none: on every poll), and takes the
   // watch's events in as they arrive. The watch outlives the window.
@@ -140,6 +143,7 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   std::unique_ptr<ControllerLink> link_;
   std::unique_ptr<DeviceMonitor> monitor_;
   std::unique_ptr<ProgressStrip> progressStrip_;
+  OpenDialogPlacement openDialog_;
   bool toolbarProcedureRunning_ = false;
   // What the status bar says when a close has to wait for the running procedure.
   const BilingualText* closeNotice_ = nullptr;

@@ -15,11 +15,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
 #include "app/MainForm.h"
 #include "app/ProgramIcons.h"
 #include "app/ProgressStrip.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
 
 // The window as its form description lays it out: sizes and places in pixels, Russian texts (the language
 // switch puts in the English ones).

@@ -3,10 +3,10 @@
 #include <QShowEvent>
 #include <cstdio>
 
-#include "app/MainForm.h"
 #include "app/Placement.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
+#include "update/UpdateShell.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr BilingualText kInformationTitle = BILINGUAL("Информация", "I
 constexpr int kIconMask = 0xF0;
 constexpr int kButtonsMask = 0x0F;
 
-// A box that moves itself over the main window once it has its final size, before it appears on the screen.
+// A box that moves itself over its window once it has its final size, before it appears on the screen.
 class CentredBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
@@ -26,11 +26,12 @@ class CentredBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    if (placed_ || MainForm == nullptr) {
+    const QWidget* window = parentWidget();
+    if (placed_ || window == nullptr) {
       return;
     }
     placed_ = true;
-    move(CentredPlacement(MainForm->frameGeometry(), ReadableSize(frameGeometry()), kBoxBelowCentre));
+    move(CentredPlacement(window->frameGeometry(), ReadableSize(frameGeometry()), kBoxBelowCentre));
   }
 
  private:
@@ -107,8 +108,8 @@ int AnswerForButton(QMessageBox::StandardButton button) {
   }
 }
 
-int ShowCentredBox(const QString& text, const QString& title, int flags) {
-  CentredBox box(IconForFlags(flags), title, text, ButtonsForFlags(flags), MainForm);
+int ShowCentredBox(const QString& text, const QString& title, int flags, QWidget* window) {
+  CentredBox box(IconForFlags(flags), title, text, ButtonsForFlags(flags), window);
   // The text is the program's message, never markup.
   box.setTextFormat(Qt::PlainText);
   box.setWindowFlag(Qt::WindowStaysOnTopHint, (flags & kBoxTopMost) != 0);
@@ -117,18 +118,11 @@ int ShowCentredBox(const QString& text, const QString& title, int flags) {
   return AnswerForButton(box.standardButton(box.clickedButton()));
 }
 
-int ShowMessageBox(int kind, const std::string& text) {
+int ShowMessageBox(int kind, const std::string& text, QWidget* window) {
   const BoxKindStyle style = StyleForKind(kind);
   const QString title = style.title != nullptr ? QString::fromUtf8(SelectText(*style.title)) : QString();
-  if (MainForm != nullptr) {
-    MainForm->SetPollTimerEnabled(false);
-  }
-  const int answer =
-      ShowCentredBox(QString::fromUtf8(CutUtf8(text, kMaxFormattedText)), title, style.flags | kBoxTopMost);
-  if (MainForm != nullptr) {
-    MainForm->SetPollTimerEnabled(true);
-  }
-  return answer;
+  return ShowCentredBox(QString::fromUtf8(CutUtf8(text, kMaxFormattedText)), title, style.flags | kBoxTopMost,
+                        window);
 }
 
 int WriteBoxToStandardError(int kind, const std::string& text) {

@@ -24,11 +24,12 @@ QMessageBox::Icon IconForFlags(int flags);
 QMessageBox::StandardButtons ButtonsForFlags(int flags);
 int AnswerForButton(QMessageBox::StandardButton button);
 
-// Shows the modal box over the main window, placed when it appears, and returns the answer code.
-int ShowCentredBox(const QString& text, const QString& title, int flags);
+// Shows the modal box over `window` (none: wherever the system puts it), placed when it appears, and returns
+// the answer code.
+int ShowCentredBox(const QString& text, const QString& title, int flags, QWidget* window);
 
-// The body of MessageBoxFmt: the poll pauses while the box is up and runs afterwards in every case.
-int ShowMessageBox(int kind, const std::string& text);
+// A box of a kind with its title, over `window`.
+int ShowMessageBox(int kind, const std::string& text, QWidget* window);
 
 // The box's text written to stderr instead, where no one is left to click it; returns the answer that
 // refuses (No, or Cancel, where the box has it; else OK).

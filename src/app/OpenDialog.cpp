@@ -3,38 +3,29 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "app/MainForm.h"
 #include "app/Placement.h"
 
-namespace {
-OpenDialogPlacement placement;
-}
-
-OpenDialogPlacement& DialogPlacement() {
-  return placement;
-}
-
-bool ExecuteOpenDialogCentred(QFileDialog& dialog) {
+bool ExecuteOpenDialogCentred(OpenDialogPlacement& placement, QTimer& timer, QFileDialog& dialog) {
   placement.dialog = &dialog;
   placement.remainingTicks = kCentringTicks;
-  MainForm->TimerOnShow->start();
+  timer.start();
   const bool chosen = dialog.exec() == QDialog::Accepted;
-  MainForm->TimerOnShow->stop();
+  timer.stop();
   // The dialog lives only as long as its caller's frame.
   placement.dialog = nullptr;
   return chosen;
 }
 
-void CentreOpenDialog() {
+void CentreOpenDialog(OpenDialogPlacement& placement, QTimer& timer, const QWidget& window) {
   QFileDialog* dialog = placement.dialog;
   // Until the dialog's window is up a tick does not count.
   if (dialog == nullptr || !dialog->isVisible()) {
     return;
   }
   if (--placement.remainingTicks <= 0) {
-    MainForm->TimerOnShow->stop();
+    timer.stop();
   }
-  dialog->move(CentredPlacement(MainForm->frameGeometry(), ReadableSize(dialog->frameGeometry()), 0));
+  dialog->move(CentredPlacement(window.frameGeometry(), ReadableSize(dialog->frameGeometry()), 0));
 }
 
 QStringList NameFiltersFrom(const std::string& filter) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/FormWidgets.h"
 #include "lang/TextFormat.h"
-#include "lang/form/FormWidgets.h"
 
 namespace {
 // The strip reaches to this many pixels short of the toolbar's right edge while the gauge runs.

@@ -35,20 +35,13 @@ QSize PrimaryScreenSize() {
   return screen != nullptr ? screen->geometry().size() : QSize();
 }
 
-// The window's box; none while there is no window.
-void ShowWindowBox(int kind, const std::string& text) {
-  if (MainForm != nullptr) {
-    MainForm->MessageBox(kind, text);
-  }
-}
-
 }  // namespace
 
-std::unique_ptr<IniSettingsStore> OpenSettingsFile() {
+std::unique_ptr<IniSettingsStore> OpenSettingsFile(UpdateShell& boxes) {
   const std::string path = SettingsFilePath();
   const QFileInfo file(QString::fromStdString(path));
   if (path.empty() || (file.exists() && (!file.isFile() || !file.isReadable()))) {
-    ShowWindowBox(kBoxError, SelectText(kOpenError));
+    MessageBoxFmt(boxes, kBoxError, "%s", SelectText(kOpenError));
     return nullptr;
   }
   return std::make_unique<IniSettingsStore>(path);
@@ -70,38 +63,38 @@ WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize wind
   return settings;
 }
 
-void LoadSettings() {
+void LoadSettings(TMainForm& form) {
   const QSize screen = PrimaryScreenSize();
-  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile();
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form);
   if (store == nullptr) {
     return;
   }
   // The frame's size is known once the window exists on the platform, not before.
-  MainForm->winId();
-  const WindowSettings settings = ReadWindowSettings(*store, screen, MainForm->frameGeometry().size(),
-                                                     MainForm->PageControlMain->count());
-  MainForm->move(settings.left, settings.top);
-  MainForm->PageControlMain->setCurrentIndex(settings.activePage);
-  MainForm->MenuItemLog->setChecked(settings.exchangeLog);
-  MainForm->MenuItemDebug->setChecked(settings.debug);
-  SetLanguage(settings.language);
+  form.winId();
+  const WindowSettings settings =
+      ReadWindowSettings(*store, screen, form.frameGeometry().size(), form.PageControlMain->count());
+  form.move(settings.left, settings.top);
+  form.PageControlMain->setCurrentIndex(settings.activePage);
+  form.MenuItemLog->setChecked(settings.exchangeLog);
+  form.MenuItemDebug->setChecked(settings.debug);
+  SetLanguage(form, settings.language);
 }
 
-void SaveSettings() {
-  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile();
+void SaveSettings(TMainForm& form) {
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form);
   if (store == nullptr) {
     return;
   }
-  const QPoint position = MainForm->pos();
+  const QPoint position = form.pos();
   const bool saved = store->WriteValues({
       {kMainSettings, kKeyTop, IntegerValue(position.y())},
       {kMainSettings, kKeyLeft, IntegerValue(position.x())},
-      {kMainSettings, kKeyPage, IntegerValue(MainForm->PageControlMain->currentIndex())},
-      {kMainSettings, kKeyLanguage, IntegerValue(SetLanguage(-1))},
-      {kMainSettings, kKeyLog, BoolValue(MainForm->MenuItemLog->isChecked())},
-      {kMainSettings, kKeyDebug, BoolValue(MainForm->MenuItemDebug->isChecked())},
+      {kMainSettings, kKeyPage, IntegerValue(form.PageControlMain->currentIndex())},
+      {kMainSettings, kKeyLanguage, IntegerValue(SetLanguage(form, -1))},
+      {kMainSettings, kKeyLog, BoolValue(form.MenuItemLog->isChecked())},
+      {kMainSettings, kKeyDebug, BoolValue(form.MenuItemDebug->isChecked())},
   });
   if (!saved) {
-    ShowWindowBox(kBoxError, FormatText(SelectText(kWriteError), SettingsFilePath().c_str()));
+    MessageBoxFmt(form, kBoxError, SelectText(kWriteError), SettingsFilePath().c_str());
   }
 }

@@ -4,14 +4,16 @@
 #include <memory>
 
 #include "app/IniSettingsStore.h"
+#include "update/UpdateShell.h"
+
+class TMainForm;
 
 // Section and keys of the settings file.
 inline constexpr const char* kMainSettings = "MainSettings";
-inline constexpr const char* kDirectoryProg = "DirectoryProg";
-inline constexpr const char* kKeyProg = "PROG";
 
-// The settings file for one operation, or nullptr after an error box when it exists but cannot be read.
-std::unique_ptr<IniSettingsStore> OpenSettingsFile();
+// The settings file for one operation, or nullptr after an error box of `boxes` when it exists but cannot be
+// read.
+std::unique_ptr<IniSettingsStore> OpenSettingsFile(UpdateShell& boxes);
 
 // The window's state as the settings file holds it, each value checked against its bounds.
 struct WindowSettings {
@@ -29,7 +31,7 @@ struct WindowSettings {
 WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize window, int pageCount);
 
 // At start-up: the window's position, page, switches and language from the settings file.
-void LoadSettings();
+void LoadSettings(TMainForm& form);
 // At the close: the same, written in the order of the file's keys with one replace of the file. A failed save
 // shows one error box and leaves the file as it was.
-void SaveSettings();
+void SaveSettings(TMainForm& form);

@@ -9,7 +9,7 @@
 #include "app/MainWindowRun.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
-#include "link/HidapiTransport.h"
+#include "link/SystemHidTransport.h"
 #include "link/SystemHotplugWatch.h"
 
 namespace {
@@ -28,9 +28,9 @@ int RunProgram() {
     qWarning("velt4on-update: %s; not checking for another copy", lock.Problem().c_str());
   }
   FrontRequests frontRequests(lock, &BringMainFormToFront);
-  HidapiTransport transport;
+  const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
   const std::unique_ptr<HotplugWatch> hotplug = OpenSystemHotplugWatch();
-  return RunMainWindow(transport, hotplug.get());
+  return RunMainWindow(*transport, hotplug.get());
 }
 
 }  // namespace

@@ -361,17 +361,20 @@ bool IsCLocale(const std::string& locale) {
 
 }  // namespace
 
-int ChooseCliLanguage(int option, const char* (*variable)(const char* name)) {
+int ChooseCliLanguage(int option, const char* (*variable)(const char* name), int desktopLanguage) {
   if (option == 0 || option == 1) {
     return option;
   }
-  std::string locale = "C";
+  std::string locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = variable(name);
     if (value != nullptr && *value != '\0') {
       locale = value;
       break;
     }
+  }
+  if (locale.empty()) {
+    return desktopLanguage;
   }
   // LANGUAGE lists languages by preference ("ru_RU:ru:en"); like gettext, it counts only outside the C
   // locale, and a list that names neither language leaves the untranslated texts: English.

@@ -44,8 +44,9 @@ std::vector<std::string> CliCommandNames();
 
 // The language the program speaks: the option if given, else the locale's as gettext reads it (LANGUAGE,
 // unless the locale is C or POSIX, then LC_ALL, LC_MESSAGES, LANG, the first that is set; Russian when it
-// begins with "ru"), else English. `variable` reads the environment.
-int ChooseCliLanguage(int option, const char* (*variable)(const char* name));
+// begins with "ru"), else, when none of these is set, `desktopLanguage` (English on Linux, the user interface
+// language on Windows). `variable` reads the environment.
+int ChooseCliLanguage(int option, const char* (*variable)(const char* name), int desktopLanguage = 1);
 
 // The help text in the current language: the program's, or one command's.
 std::string CliUsage(std::optional<CliCommand> topic = std::nullopt);

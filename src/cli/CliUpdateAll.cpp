@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/CliSession.h"
 #include "cli/CliUpdate.h"
+#include "cli/ControllerLines.h"
 #include "cli/ControllerRecord.h"
 #include "cli/ExitCodes.h"
 #include "cli/TransferSignals.h"
@@ -58,38 +58,32 @@ Refusal FitOf(const UpdateHeader& header, const DeviceInfo& info) {
   return Refusal::None;
 }
 
-// Each line of `text` with `prefix` in front.
-std::string PrefixLines(const std::string& prefix, const std::string& text) {
-  std::string prefixed;
-  bool lineStart = true;
-  for (const char c : text) {
-    if (lineStart) {
-      prefixed += prefix;
-    }
-    prefixed += c;
-    lineStart = c == '\n';
-  }
-  return prefixed;
-}
-
 // The console of one controller's session: its standard output kept for its record, its standard error
-// passed on line by line with its serial number in front, one writer at a time; no questions.
-CliConsole ControllerConsole(const CliConsole& console, std::mutex& errorLock, const std::string& prefix,
-                             std::string& output) {
+// shared with the others' through `lines`; no questions.
+CliConsole ControllerConsole(const CliConsole& console, ControllerLines& lines, std::size_t index,
+                             std::size_t prefixWidth, std::string& output) {
   CliConsole own;
   own.out = [&output](const std::string& text) { output += text; };
-  own.err = [&console, &errorLock, prefix](const std::string& text) {
-    const std::lock_guard<std::mutex> guard(errorLock);
-    console.err(PrefixLines(prefix, text));
-  };
+  own.err = [&lines, index](const std::string& text) { lines.Write(index, text); };
+  own.errorIsTerminal = console.errorIsTerminal;
+  if (console.columns) {
+    own.columns = [&console, prefixWidth] {
+      const std::size_t columns = console.columns();
+      return columns > prefixWidth ? columns - prefixWidth : 0;
+    };
+  }
   own.readLine = [] { return std::string(); };
   own.tickCount = console.tickCount;
   own.sleep = console.sleep;
   return own;
 }
 
+std::string PrefixOf(std::uint32_t serial) {
+  return FormatText("%lu: ", static_cast<unsigned long>(serial));
+}
+
 void UpdateOne(ControllerJob& job, const CliSession& session, const UpdateFileFacts& file,
-               std::mutex& errorLock, TransferSignals& endRequests) {
+               ControllerLines& lines, std::size_t index, TransferSignals& endRequests) {
   const std::uint32_t serial = job.info.SerialNumber();
   CliOptions options = session.options;
   options.all = false;
@@ -99,8 +93,7 @@ void UpdateOne(ControllerJob& job, const CliSession& session, const UpdateFileFa
     options.logPath = session.options.logPath + "." + std::to_string(serial);
   }
   std::string output;
-  const CliConsole console = ControllerConsole(
-      session.console, errorLock, FormatText("%lu: ", static_cast<unsigned long>(serial)), output);
+  const CliConsole console = ControllerConsole(session.console, lines, index, PrefixOf(serial).size(), output);
   CliSession own(options, console, session.transport);
   own.endRequests = &endRequests;
   JsonObject report;
@@ -175,14 +168,21 @@ int RunUpdateAllCommand(CliSession& session) {
       (session.console.interactive ? "\n" : "") + std::string(SelectText(kFinishesFirst)) + "\n";
   TransferSignals endRequests(notice);
   endRequests.Arm();
-  std::mutex errorLock;
-  std::vector<std::thread> threads;
+  std::vector<ControllerJob*> updated;
+  std::vector<std::string> prefixes;
   for (ControllerJob& job : jobs) {
     if (job.readResult == LinkOk && job.skip == Refusal::None) {
-      threads.emplace_back([&job, &session, &file, &errorLock, &endRequests] {
-        UpdateOne(job, session, file, errorLock, endRequests);
-      });
+      updated.push_back(&job);
+      prefixes.push_back(PrefixOf(job.info.SerialNumber()));
     }
+  }
+  ControllerLines lines(session.console.err, prefixes, session.console.errorIsTerminal);
+  std::vector<std::thread> threads;
+  for (std::size_t index = 0; index < updated.size(); ++index) {
+    ControllerJob& job = *updated[index];
+    threads.emplace_back([&job, &session, &file, &lines, index, &endRequests] {
+      UpdateOne(job, session, file, lines, index, endRequests);
+    });
   }
   for (std::thread& thread : threads) {
     thread.join();

@@ -4,10 +4,6 @@
 #include "lang/TextFormat.h"
 #include "link/DeviceHandle.h"
 
-std::string VersionText(std::uint16_t version) {
-  return FormatText("%u.%02u", version / 100u, version % 100u);
-}
-
 std::string ControllerId(std::uint32_t serialNumber) {
   return FormatText("velt4on-%lu", static_cast<unsigned long>(serialNumber));
 }

@@ -5,9 +5,6 @@
 
 #include "link/DeviceInfo.h"
 
-// A version in hundredths as it is written: 101 is "1.01".
-std::string VersionText(std::uint16_t version);
-
 // A name for the controller that stays the same across restarts, ports and modes: it is built from the
 // serial number alone ("velt4on-100200").
 std::string ControllerId(std::uint32_t serialNumber);

@@ -8,6 +8,7 @@
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
+#include "lang/Utf8Path.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ bool MeansYes(std::string answer) {
 TerminalShell::TerminalShell(const CliConsole& console) : console_(console) {}
 
 bool TerminalShell::OpenLog(const std::string& path) {
-  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  auto file =
+      std::make_unique<std::ofstream>(PathFromUtf8(path), std::ios::out | std::ios::trunc | std::ios::binary);
   if (!*file) {
     return false;
   }

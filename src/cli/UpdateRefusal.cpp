@@ -10,6 +10,7 @@
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
+#include "lang/Utf8Path.h"
 #include "update/FileReader.h"
 
 namespace {
@@ -38,19 +39,10 @@ constexpr BilingualText kOlderVersion =
 // The smallest file with an image: header, one byte, checksum.
 constexpr unsigned kSmallestFile = kUpdateFileMinSize + 1;
 
-std::filesystem::path Utf8Path(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string Utf8String(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 std::string FullPath(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(Utf8Path(path), error);
-  return error ? path : Utf8String(absolute.lexically_normal());
+  const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+  return error ? path : Utf8FromPath(absolute.lexically_normal());
 }
 
 }  // namespace
@@ -91,7 +83,7 @@ UpdateFileFacts ExamineUpdateFile(const std::string& path) {
   UpdateFileFacts facts;
   facts.fullPath = FullPath(path);
   std::error_code error;
-  if (std::filesystem::is_directory(Utf8Path(path), error)) {
+  if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
     facts.refusal = Refusal::Directory;
     return facts;
   }

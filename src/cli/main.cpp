@@ -8,15 +8,17 @@
 #include "cli/CliCommands.h"
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
+#include "cli/SystemStreams.h"
 #include "lang/Language.h"
-#include "link/HidapiTransport.h"
+#include "link/SystemHidTransport.h"
 #include "link/SystemHotplugWatch.h"
 
 int main(int argc, char** argv) {
-  SetLanguageIndex(ChooseCliLanguage(-1, [](const char* name) -> const char* { return std::getenv(name); }));
-  HidapiTransport transport;
+  SetLanguageIndex(ChooseCliLanguage(
+      -1, [](const char* name) -> const char* { return std::getenv(name); }, DesktopLanguageIndex()));
+  const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
   const std::unique_ptr<HotplugWatch> hotplug = OpenSystemHotplugWatch();
   CliConsole console = SystemConsole();
   console.hotplug = hotplug.get();
-  return RunCli(std::vector<std::string>(argv + 1, argv + argc), console, transport);
+  return RunCli(ProgramArguments(argc, argv), console, *transport);
 }

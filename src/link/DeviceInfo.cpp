@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "lang/Cp1251.h"
+#include "lang/TextFormat.h"
+
+std::string VersionText(std::uint16_t version) {
+  return FormatText("%u.%02u", version / 100u, version % 100u);
+}
 
 std::string DeviceInfo::RawName() const {
   const auto* begin = bytes.data() + kDeviceNameOffset;

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// A version in hundredths as it is written: 101 is "1.01".
+std::string VersionText(std::uint16_t version);
+
 // The controller's identity record, answered to CommandReadInfo at offset 0; little-endian fields:
 //   0  application version (hundredths; 0: no application loaded)   2  serial number (32 bits)
 //   6  loader version (hundredths)   8  device code   9  device type   10..32  name, NUL-terminated

@@ -21,17 +21,15 @@ constexpr BilingualText kStatusLaterPoll =
     BILINGUAL("Контроллер \"%s\" подключен%s", "Controller \"%s\" is connected%s");
 constexpr BilingualText kNameLine = BILINGUAL("Контроллер        \"%s\"", "Controller          \"%s\"");
 constexpr BilingualText kSerialLine = BILINGUAL("Серийный номер    %lu", "The serial number   %lu");
-constexpr BilingualText kLoaderLine = BILINGUAL("Версия загрузчика %u.%02u", "Boot version        %u.%02u");
-constexpr BilingualText kApplicationLine =
-    BILINGUAL("Версия приложения %u.%02u", "Application version %u.%02u");
+constexpr BilingualText kLoaderLine = BILINGUAL("Версия загрузчика %s", "Boot version        %s");
+constexpr BilingualText kApplicationLine = BILINGUAL("Версия приложения %s", "Application version %s");
 constexpr BilingualText kNoApplicationLine = BILINGUAL("Версия приложения (Приложение не загружено)",
                                                        "Application version (application is not loaded)");
 
 constexpr BilingualText kRunningVersion =
-    BILINGUAL("Контроллер запущен с версией %u.%02u", "The controller is running version %u.%02u");
+    BILINGUAL("Контроллер запущен с версией %s", "The controller is running version %s");
 constexpr BilingualText kRunningOtherVersion =
-    BILINGUAL("Контроллер запущен с версией %u.%02u, а не %u.%02u",
-              "The controller is running version %u.%02u, not %u.%02u");
+    BILINGUAL("Контроллер запущен с версией %s, а не %s", "The controller is running version %s, not %s");
 constexpr BilingualText kStayedInLoader =
     BILINGUAL("Контроллер работает в загрузчике: приложение не запущено",
               "The controller is in its loader: the application did not start");
@@ -49,13 +47,12 @@ void WatchPoll(LinkShell& shell, ReturnWatch& watch, LinkResult result, const De
     return;
   }
   if (info.RunsApplication()) {
-    const unsigned running = info.ApplicationVersion();
-    const unsigned expected = watch.version;
-    if (running == expected) {
-      LogLine(shell, SelectText(kRunningVersion), running / 100, running % 100);
+    const std::uint16_t running = info.ApplicationVersion();
+    if (running == watch.version) {
+      LogLine(shell, SelectText(kRunningVersion), VersionText(running).c_str());
     } else {
-      LogLine(shell, SelectText(kRunningOtherVersion), running / 100, running % 100, expected / 100,
-              expected % 100);
+      LogLine(shell, SelectText(kRunningOtherVersion), VersionText(running).c_str(),
+              VersionText(watch.version).c_str());
     }
     watch.armed = false;
     return;
@@ -221,11 +218,10 @@ void PrintDeviceInfo(LinkShell& shell, const DeviceInfo& record) {
   const std::string name = record.DisplayName();
   LogLine(shell, SelectText(kNameLine), name.c_str());
   LogLine(shell, SelectText(kSerialLine), static_cast<unsigned long>(record.SerialNumber()));
-  const unsigned loader = record.LoaderVersion();
-  LogLine(shell, SelectText(kLoaderLine), loader / 100, loader % 100);
-  const unsigned application = record.ApplicationVersion();
+  LogLine(shell, SelectText(kLoaderLine), VersionText(record.LoaderVersion()).c_str());
+  const std::uint16_t application = record.ApplicationVersion();
   if (application != 0) {
-    LogLine(shell, SelectText(kApplicationLine), application / 100, application % 100);
+    LogLine(shell, SelectText(kApplicationLine), VersionText(application).c_str());
   } else {
     LogLine(shell, "%s", SelectText(kNoApplicationLine));
   }

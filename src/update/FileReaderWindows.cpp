@@ -3,18 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
 
+#include "lang/Utf8Path.h"
 #include "update/FileReader.h"
 
-namespace {
-std::filesystem::path Utf8Path(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-}  // namespace
-
 FileReader::FileReader(const std::string& path)
-    : fd_(::_wopen(Utf8Path(path).c_str(), _O_RDONLY | _O_BINARY)) {}
+    : fd_(::_wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY)) {}
 
 FileReader::~FileReader() {
   if (fd_ >= 0) {

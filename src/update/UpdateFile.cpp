@@ -7,6 +7,7 @@
 
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
+#include "lang/Utf8Path.h"
 #include "link/LinkShell.h"
 #include "update/FileReader.h"
 #include "update/UpdateShell.h"
@@ -25,8 +26,7 @@ constexpr BilingualText kUpdateBanner = BILINGUAL("**************** Обновл
                                                   "******************* Update *******************");
 constexpr BilingualText kFileLine =
     BILINGUAL("Файл обновления   \"%s%s\"", "The update file           \"%s%s\"");
-constexpr BilingualText kVersionLine =
-    BILINGUAL("Версия приложения %u.%02u", "Application version       %u.%02u");
+constexpr BilingualText kVersionLine = BILINGUAL("Версия приложения %s", "Application version       %s");
 
 // The messages name the file by its name and extension, without its directory.
 struct FileName {
@@ -34,19 +34,9 @@ struct FileName {
   std::string extension;
 };
 
-// Paths come and go as UTF-8, also where the system's narrow strings are in another code page.
-std::filesystem::path Utf8Path(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string Utf8String(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 FileName SplitFileName(const std::string& path) {
-  const std::filesystem::path parsed = Utf8Path(path);
-  return {Utf8String(parsed.stem()), Utf8String(parsed.extension())};
+  const std::filesystem::path parsed = PathFromUtf8(path);
+  return {Utf8FromPath(parsed.stem()), Utf8FromPath(parsed.extension())};
 }
 
 void ReportFileError(UpdateShell& boxes, BilingualText message, const FileName& name) {
@@ -137,10 +127,9 @@ UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update, Li
   }
 
   update.Header = ParseUpdateHeader(bytes);
-  const unsigned version = update.Header.applicationVersion;
   LogLine(log, "%s", SelectText(kUpdateBanner));
   LogLine(log, SelectText(kFileLine), name.stem.c_str(), name.extension.c_str());
-  LogLine(log, SelectText(kVersionLine), version / 100, version % 100);
+  LogLine(log, SelectText(kVersionLine), VersionText(update.Header.applicationVersion).c_str());
   return UpdateFileCheck::Accepted;
 }
 

@@ -43,7 +43,7 @@ constexpr BilingualText kNotConfirmedMessage = BILINGUAL(
     "The controller did not confirm the end of the transfer: the last block may not have arrived.\n"
     "Repeat the update.");
 constexpr BilingualText kUpdatedNotice =
-    BILINGUAL("Устройство обновлено до версии %u.%02u", "The device is updated to version %u.%02u");
+    BILINGUAL("Устройство обновлено до версии %s", "The device is updated to version %s");
 constexpr BilingualText kResetMessage =
     BILINGUAL("Ошибка сброса устройства\n%s", "Failed to reset the device\n%s");
 
@@ -318,9 +318,8 @@ UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const Update
     application = again.RunsApplication();
   }
 
-  const unsigned version = header.applicationVersion;
   host.ShowNotice(kNoticeClearMs, kNoticeBlinkMs,
-                  FormatText(SelectText(kUpdatedNotice), version / 100, version % 100));
+                  FormatText(SelectText(kUpdatedNotice), VersionText(header.applicationVersion).c_str()));
   return UpdateOutcome::Done;
 }
 

@@ -12,8 +12,8 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
 
 namespace {
 

@@ -98,7 +98,7 @@ TEST_F(OpenDialog, DialogIsCentredForItsFirstTicksThenStaysWhereTheUserPutsIt) {
   EXPECT_TRUE(nativeOff);
   EXPECT_EQ(filters, QStringList{"*.LDR (*.LDR)"});
   EXPECT_EQ(title, "The choice of device firmware update file");
-  EXPECT_EQ(DialogPlacement().dialog, nullptr);
+  EXPECT_EQ(form->OpenDialogInFlight().dialog, nullptr);
 }
 
 TEST_F(OpenDialog, CancellingStopsTheCentringAtOnce) {
@@ -113,7 +113,7 @@ TEST_F(OpenDialog, CancellingStopsTheCentringAtOnce) {
   EXPECT_EQ(path, "unchanged");
   EXPECT_TRUE(centringWhileUp);
   EXPECT_FALSE(form->TimerOnShow->isActive());
-  EXPECT_EQ(DialogPlacement().dialog, nullptr);
+  EXPECT_EQ(form->OpenDialogInFlight().dialog, nullptr);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <climits>
 
 #include "WindowFixture.h"
+#include "app/FormWidgets.h"
 #include "app/ProgressStrip.h"
-#include "lang/form/FormWidgets.h"
 
 namespace {
 

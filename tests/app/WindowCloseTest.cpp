@@ -24,7 +24,7 @@ class CloseDuringProcedure : public WindowTest {
 };
 
 void CloseDuringProcedure::Check(const HeldClose& c) {
-  SetLanguage(c.language);
+  SetLanguage(*form, c.language);
   const auto askClose = [&] {
     if (c.bySignal) {
       CloseOnSignal();
@@ -104,7 +104,7 @@ TEST_F(CloseBySignal, AFailedSaveIsReportedOnStandardErrorWithoutABox) {
 }
 
 TEST_F(CloseBySignal, ASettingsFileThatCannotBeOpenedIsReportedInEnglishToo) {
-  SetLanguage(1);
+  SetLanguage(*form, 1);
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(settingsPath)));
   testing::internal::CaptureStderr();
   CloseOnSignal();

@@ -11,10 +11,10 @@
 
 #include "SmallFilesystem.h"
 #include "WindowFixture.h"
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
 #include "app/LanguageSwitch.h"
 #include "app/MainWindowRun.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ TEST_F(SettingsOnAFullDisk, TheCloseSaysSoInOneBox) {
 }
 
 TEST_F(SettingsOnAFullDisk, ACloseBySignalSaysSoOnStandardErrorAndEndsWithCodeOne) {
-  SetLanguage(0);
+  SetLanguage(*form, 0);
   testing::internal::CaptureStderr();
   CloseOnSignal();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -216,6 +216,28 @@ TEST(CliOptions, LanguageFromOptionThenLocaleThenEnglish) {
   EXPECT_EQ(ChooseCliLanguage(-1, variable), 0);
 }
 
+// Windows sets no locale variable: the desktop's language speaks there, and any locale variable outranks it.
+TEST(CliOptions, DesktopLanguageOnlyWithoutALocaleVariable) {
+  static std::map<std::string, std::string> environment;
+  const auto variable = [](const char* name) -> const char* {
+    const auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  };
+  for (const int desktop : {0, 1}) {
+    SCOPED_TRACE(desktop == 0 ? "Russian desktop" : "English desktop");
+    environment = {};
+    EXPECT_EQ(ChooseCliLanguage(-1, variable, desktop), desktop);
+    environment = {{"LANG", ""}, {"LANGUAGE", "en"}};
+    EXPECT_EQ(ChooseCliLanguage(-1, variable, desktop), desktop)
+        << "empty is not set; LANGUAGE needs a locale";
+    environment = {{"LANG", "C"}};
+    EXPECT_EQ(ChooseCliLanguage(-1, variable, desktop), 1);
+    environment = {{"LC_MESSAGES", "ru_RU.UTF-8"}};
+    EXPECT_EQ(ChooseCliLanguage(-1, variable, desktop), 0);
+    EXPECT_EQ(ChooseCliLanguage(1 - desktop, variable, desktop), 1 - desktop) << "--lang comes first";
+  }
+}
+
 // LANGUAGE as gettext reads it: a list by preference, before the other variables, outside the C locale.
 struct LanguageCase {
   const char* name;

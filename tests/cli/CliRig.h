@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -15,6 +13,13 @@
 #include "cli/CliConsole.h"
 #include "lang/Language.h"
 #include "sim/UpdateFileBuilder.h"
+
+// The JSON reader is Qt's: a build without Qt runs the tests that need no JSON.
+#if __has_include(<QJsonDocument>)
+#include <QJsonDocument>
+#include <QJsonObject>
+#define VELT4ON_CLI_RIG_JSON 1
+#endif
 
 // velt4on-cli run in process against emulated controllers on the rig's bus, with a console that records what
 // it printed and answers questions from a script. Its clock is the rig's fake clock: every read moves it by
@@ -45,6 +50,7 @@ class CliRig : public ControllerRig {
     return RunCli(arguments, console, transport);
   }
 
+#ifdef VELT4ON_CLI_RIG_JSON
   // Standard output as one JSON object; a failure when it is not one.
   QJsonObject Json() const {
     QJsonParseError error{};
@@ -53,6 +59,7 @@ class CliRig : public ControllerRig {
     EXPECT_TRUE(document.isObject()) << out;
     return document.object();
   }
+#endif
 
   CliConsole console;
   std::string out;

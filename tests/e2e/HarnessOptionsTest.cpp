@@ -92,8 +92,11 @@ TEST(HarnessOptions, DefaultsAreAnApplicationWithTheControllersStrings) {
   EXPECT_EQ(options.controller.bootCheck, BootCheck::None);
   EXPECT_TRUE(options.controller.eraseOnTransferStart);
   EXPECT_EQ(options.controller.emptyRepliesBeforeReady, 0u);
+  EXPECT_FALSE(options.stringsForWine);
   ASSERT_EQ(Parse({"--no-device", "--", "prog"}, options, message), kOptionsRun);
   EXPECT_FALSE(options.devicePresent);
+  ASSERT_EQ(Parse({"--strings-for-wine", "--", "prog"}, options, message), kOptionsRun);
+  EXPECT_TRUE(options.stringsForWine);
   EXPECT_EQ(Parse({"--help"}, options, message), kOptionsHelp);
 }
 

@@ -35,7 +35,7 @@
 #include "app/SettingsLocation.h"
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
-#include "lang/form/FormWidgets.h"
+#include "app/FormWidgets.h"
 #include "link/CommandPacket.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "lang/Utf8Path.h"
 #include "update/UpdateFile.h"
 
 namespace {
@@ -57,7 +58,7 @@ std::string ControllerRig::Write(const std::string& name, const UpdateFileBuilde
 }
 
 std::string ControllerRig::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::string path = (Directory() / name).string();
+  const std::string path = Utf8FromPath(Directory() / PathFromUtf8(name));
   EXPECT_TRUE(WriteFileBytes(path, bytes)) << path;
   return path;
 }

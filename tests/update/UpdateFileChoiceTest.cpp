@@ -4,6 +4,7 @@
 #include <string>
 
 #include "UpdateRig.h"
+#include "lang/Utf8Path.h"
 #include "update/UpdateProcedure.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(UpdateDialogMemory, RemembersAPathEvenWhenItsFileIsRejected) {
 
   rig.RunUpdate();
   ASSERT_EQ(rig.env.shell.dialogs.size(), 2u);
-  EXPECT_EQ(rig.env.shell.dialogs[1].initialDirectory, rig.Directory().string() + "/");
+  EXPECT_EQ(rig.env.shell.dialogs[1].initialDirectory, Utf8FromPath(rig.Directory() / ""));
 }
 
 TEST(UpdateDialogFailures, SettingsThatCannotBeOpenedEndTheUpdateWithTheirOwnMessage) {

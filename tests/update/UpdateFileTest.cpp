@@ -228,15 +228,21 @@ TEST_F(LoadUpdateFileTest, NamesAMissingFileWithoutItsDirectory) {
 }
 
 TEST_F(LoadUpdateFileTest, ReportsAReadThatDeliversLessThanTheLength) {
-  // A directory opens and has a length, but reading it fails.
   const fs::path folder = rig_.Directory() / "folder.LDR";
   fs::create_directories(folder);
+#ifdef _WIN32
+  // Windows opens no directory as a file.
+  EXPECT_EQ(Load(folder.string()), 0);
+  EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("Error opening file \"folder.LDR\""));
+#else
+  // A directory opens and has a length, but reading it fails.
   struct stat info {};
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   ASSERT_GE(info.st_size, 10) << "this file system gives directories no length to read";
   ASSERT_LE(info.st_size, 8192);
   EXPECT_EQ(Load(folder.string()), 0);
   EXPECT_THAT(BoxTexts(), ::testing::ElementsAre("Error reading file \"folder.LDR\""));
+#endif
 }
 
 TEST_F(LoadUpdateFileTest, ClearsWhatAnEarlierLongerFileLeftBehind) {

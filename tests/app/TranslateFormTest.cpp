@@ -12,10 +12,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
+#include "app/TranslateForm.h"
 #include "lang/Language.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
-#include "lang/form/TranslateForm.h"
 
 // A label by another class name: the translation matches classes exactly, so it is not a label.
 class DerivedLabel : public QLabel {

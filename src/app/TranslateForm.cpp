@@ -1,4 +1,4 @@
-#include "lang/form/TranslateForm.h"
+#include "app/TranslateForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/FormWidgets.h"
+#include "app/Hints.h"
 #include "lang/Language.h"
-#include "lang/form/FormWidgets.h"
-#include "lang/form/Hints.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lang/form/Translation.h"
+#include "app/Translation.h"
 
 #include <cstring>
 

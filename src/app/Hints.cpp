@@ -1,4 +1,4 @@
-#include "lang/form/Hints.h"
+#include "app/Hints.h"
 
 #include <QAction>
 #include <QVariant>

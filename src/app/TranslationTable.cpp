@@ -1,4 +1,4 @@
-#include "lang/form/Translation.h"
+#include "app/Translation.h"
 
 const TranslationRow TranslationTable[] = {
     {"MainForm_SpeedButtonUpdateDevice_Hint", "Обновление ПО устройства", "Firmware update"},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lang/form/Translation.h"
+#include "app/Translation.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lang/form/Translation.h"
+#include "app/Translation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lang/form/FormWidgets.h"
+#include "app/FormWidgets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
