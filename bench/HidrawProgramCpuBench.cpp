@@ -1,8 +1,8 @@
 // The program's own CPU use while it runs idle (offscreen) under velt4on-sim: with a controller attached,
-// which it polls every 200 ms, and with none, where every poll enumerates an empty bus. Reported as user +
-// system seconds per second; the harness' own use is shown beside it. VELT4ON_CPU_SECONDS sets the span (30
-// s), VELT4ON_CPU_SETTLE_SECONDS the wait for the start-up to end before it (3 s). Built as
-// UsbProgramCpuBench it runs under velt4on-usb instead.
+// which it polls every 200 ms, and with none (where each poll looks at the empty bus only after a hotplug
+// event, or always without events). Reported as user + system seconds per second; the harness' own use is
+// shown beside it. VELT4ON_CPU_SECONDS sets the span (30 s), VELT4ON_CPU_SETTLE_SECONDS the wait for the
+// start-up to end before it (3 s). Built as UsbProgramCpuBench it runs under velt4on-usb instead.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>

@@ -42,8 +42,9 @@ class TamperingTransport final : public HidTransport {
   std::vector<HidInterfaceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
     return bus_.Enumerate(vendorId, productId);
   }
-  HidHandle Open(const std::string& path) override { return bus_.Open(path); }
-  bool OpenDenied(const std::string& path) override { return bus_.OpenDenied(path); }
+  HidHandle Open(const std::string& path, OpenFailure* failure = nullptr) override {
+    return bus_.Open(path, failure);
+  }
   bool GetManufacturerString(HidHandle handle, std::u16string& text) override {
     return bus_.GetManufacturerString(handle, text);
   }

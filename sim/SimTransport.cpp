@@ -23,26 +23,28 @@ std::vector<HidInterfaceEntry> SimTransport::Enumerate(std::uint16_t vendorId, s
   return entries;
 }
 
-HidHandle SimTransport::Open(const std::string& path) {
+HidHandle SimTransport::Open(const std::string& path, OpenFailure* failure) {
   ++openCalls;
+  OpenFailure why = OpenFailure::Unavailable;
+  HidHandle handle = nullptr;
   for (std::size_t i = 0; i < devices_.size(); ++i) {
     SimDevice& device = devices_[i];
     if (device.spec.path != path || !device.controller.IsPresent()) {
       continue;
     }
-    if (device.spec.openFails || device.spec.openDenied) {
-      return nullptr;
+    if (device.spec.openDenied) {
+      why = OpenFailure::Denied;
+    } else if (!device.spec.openFails) {
+      handles_.push_back(std::make_unique<SimHandle>(SimHandle{i, device.controller.Generation()}));
+      handle = reinterpret_cast<HidHandle>(handles_.back().get());
+      why = OpenFailure::None;
     }
-    handles_.push_back(std::make_unique<SimHandle>(SimHandle{i, device.controller.Generation()}));
-    return reinterpret_cast<HidHandle>(handles_.back().get());
+    break;
   }
-  return nullptr;
-}
-
-bool SimTransport::OpenDenied(const std::string& path) {
-  return std::any_of(devices_.begin(), devices_.end(), [&path](SimDevice& device) {
-    return device.spec.path == path && device.controller.IsPresent() && device.spec.openDenied;
-  });
+  if (failure != nullptr) {
+    *failure = why;
+  }
+  return handle;
 }
 
 SimTransport::SimDevice* SimTransport::LiveDevice(HidHandle handle) {

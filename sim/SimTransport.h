@@ -19,7 +19,7 @@ struct SimDeviceSpec {
   std::u16string manufacturer = u"QOR";
   std::u16string product = u"VELT4ON";
   bool openFails = false;          // held by someone else: Open gives nullptr
-  bool openDenied = false;         // this user lacks the permission: Open gives nullptr, OpenDenied true
+  bool openDenied = false;         // this user lacks the permission: Open gives nullptr and says so
   bool manufacturerFails = false;  // the manufacturer string cannot be read
   bool productFails = false;       // the product string cannot be read
   bool claimedElsewhere = false;   // another process holds the controller: every claim finds it held
@@ -58,8 +58,7 @@ class SimTransport final : public HidTransport {
 
   LinkResult Init() override;
   std::vector<HidInterfaceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
-  HidHandle Open(const std::string& path) override;
-  bool OpenDenied(const std::string& path) override;
+  HidHandle Open(const std::string& path, OpenFailure* failure = nullptr) override;
   bool GetManufacturerString(HidHandle handle, std::u16string& text) override;
   bool GetProductString(HidHandle handle, std::u16string& text) override;
   bool SendFeatureReport(HidHandle handle, const CommandPacket& packet) override;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "sim/harness/HidrawRequest.h"
+#include "sim/harness/UeventBroadcast.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ bool HidrawTestbed::Plug(Node& node, std::string& error) {
   unlink(nodePath.c_str());
   if (MakeOwnNode(node.tree.nodeTarget, nodePath)) {
     node.plugged = true;
+    Announce(node, "add");
     return true;
   }
   const int makeError = errno;
@@ -156,7 +158,15 @@ bool HidrawTestbed::Plug(Node& node, std::string& error) {
     return false;
   }
   node.plugged = true;
+  Announce(node, "add");
   return true;
+}
+
+void HidrawTestbed::Announce(Node& node, const char* action) {
+  // As udev would once the node is made, or when it is gone.
+  const std::string sysPath = DeviceTreeSysPaths(node.tree).front();
+  BroadcastUevent(rootDir_, {action, sysPath.substr(std::strlen("/sys")), "hidraw", DeviceNodePath(node.tree),
+                             node.tree.major, node.tree.minor});
 }
 
 void HidrawTestbed::Unplug(Node& node) {
@@ -166,6 +176,7 @@ void HidrawTestbed::Unplug(Node& node) {
   }
   unlink((rootDir_ + DeviceNodePath(node.tree)).c_str());
   node.plugged = false;
+  Announce(node, "remove");
 }
 
 void HidrawTestbed::FollowController() {

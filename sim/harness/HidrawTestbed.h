@@ -28,7 +28,8 @@ struct ServedController {
 
 // Emulated controllers behind fake /dev/hidraw0, 1, ... in a umockdev testbed: the sysfs trees that hidapi
 // enumerates, and each node's ioctls answered by its device model. A tree follows its model: when the
-// controller restarts it is removed, and added again when the controller is back, as an unplug and re-plug.
+// controller restarts it is removed, and added again when the controller is back, as an unplug and re-plug,
+// each announced to the udev monitors of the programs under the preload, as udev would.
 //
 // umockdev takes the ioctls on its own worker thread and hands each node's to a thread of that node, so that
 // every controller is served at the same time and one that takes its time holds up no other. The models are
@@ -71,6 +72,8 @@ class HidrawTestbed {
   static bool ClientIsCurrent(const Node& node, UMockdevIoctlClient* client);
   bool Plug(Node& node, std::string& error);
   void Unplug(Node& node);
+  // A uevent for the node's hidraw device: "add" or "remove".
+  void Announce(Node& node, const char* action);
   void FollowLocked(Node& node);
 
   std::vector<ServedController> controllers_;

@@ -1,6 +1,8 @@
 // velt4on-sim: runs a program against an emulated controller behind the real hidraw stack (umockdev).
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
     if (!testbed.Start(message)) {
       return Fail(message, kExitHarnessFailed);
     }
+    // The testbed announces its plugs and unplugs itself: the program may trust a udev monitor without a
+    // udev daemon (unless told not to watch at all).
+    setenv("VELT4ON_HOTPLUG_EVENTS", "1", 0);
     ChildProcess child;
     if (!child.Start(options.program, PreloadedEnvironment(environ, PreloadLibrary()), message, exitCode)) {
       return Fail(message, exitCode);

@@ -92,6 +92,9 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   // The open-file dialog that TimerOnShow centres, while one is up.
   const OpenDialogPlacement& OpenDialogInFlight() const { return openDialog_; }
   DeviceMonitor& Monitor() { return *monitor_; }
+  // Lets the link look at the bus only when `watch` reports a change (none: on every poll), and takes the
+  // watch's events in as they arrive. The watch outlives the window.
+  void WatchHotplug(HotplugWatch* watch);
 
   void ShowDebugItems(bool visible);
   // The toolbar strip with its gauge and notices.

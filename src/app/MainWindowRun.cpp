@@ -5,8 +5,9 @@
 
 #include "app/MainForm.h"
 
-int RunMainWindow(HidTransport& transport) {
+int RunMainWindow(HidTransport& transport, HotplugWatch* hotplug) {
   TMainForm form(transport);
+  form.WatchHotplug(hotplug);
   if (form.ClosedBySignal()) {
     form.close();
   } else {

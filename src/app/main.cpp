@@ -10,6 +10,7 @@
 #include "app/SignalClose.h"
 #include "app/SingleInstance.h"
 #include "link/SystemHidTransport.h"
+#include "link/SystemHotplugWatch.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ int RunProgram() {
   }
   FrontRequests frontRequests(lock, &BringMainFormToFront);
   const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
-  return RunMainWindow(*transport);
+  const std::unique_ptr<HotplugWatch> hotplug = OpenSystemHotplugWatch();
+  return RunMainWindow(*transport, hotplug.get());
 }
 
 }  // namespace

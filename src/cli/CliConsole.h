@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "link/HotplugWatch.h"
+
 // Where velt4on-cli meets its user and its time: the real terminal and clock in the program, fakes in tests.
 struct CliConsole {
   std::function<void(const std::string& text)> out;  // standard output
@@ -20,6 +22,9 @@ struct CliConsole {
   // A 32-bit millisecond tick, and a sleep of up to that many milliseconds.
   std::function<std::uint32_t()> tickCount;
   std::function<void(std::uint32_t milliseconds)> sleep;
+  // The system's word on controllers coming and going, on this thread; none: the bus is looked at on every
+  // poll, and waits sleep. With a descriptor to wait on, waits end early when an event arrives.
+  HotplugWatch* hotplug = nullptr;
 };
 
 // The process's own standard streams and the steady clock.

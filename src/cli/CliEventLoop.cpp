@@ -24,7 +24,14 @@ void CliEventLoop::WaitForEvents(std::uint32_t maxMilliseconds) {
     wait = std::min(wait, monitor->NextTickIn());
   }
   if (wait > 0) {
-    console_.sleep(wait);
+    HotplugWatch* hotplug = console_.hotplug;
+    if (hotplug != nullptr && hotplug->Descriptor() >= 0) {
+      hotplug->Wait(wait);
+      // Taken in, so that the next wait blocks again; the count keeps what arrived for the link.
+      hotplug->Changes();
+    } else {
+      console_.sleep(wait);
+    }
   }
   FireDuePoll();
 }

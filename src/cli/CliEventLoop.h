@@ -8,9 +8,9 @@
 #include "link/DeviceMonitor.h"
 #include "link/LinkHooks.h"
 
-// The command line's event loop: it sleeps by the console's clock and runs the monitor's poll timer as it
-// comes due, driven by the procedures' waits and the gauge's steps, so that the monitor sees the controller
-// leave and return as it does in the window.
+// The command line's event loop: it sleeps by the console's clock (or until the console's hotplug watch has
+// an event) and runs the monitor's poll timer as it comes due, driven by the procedures' waits and the
+// gauge's steps, so that the monitor sees the controller leave and return as it does in the window.
 class CliEventLoop {
  public:
   CliEventLoop(const CliConsole& console, TerminalShell& shell);

@@ -75,6 +75,7 @@ CliSession::CliSession(const CliOptions& givenOptions, const CliConsole& givenCo
       monitor(link) {
   shell.quiet = givenOptions.json;
   loop.monitor = &monitor;
+  link.SetHotplugWatch(givenConsole.hotplug);
 }
 
 void CliSession::Error(const std::string& text) {
@@ -173,6 +174,12 @@ void CliSession::FollowChosenController() {
   if (!options.serial || chosenPath.empty()) {
     return;
   }
+  // The bus as it was when last looked at holds no other place for it.
+  const std::uint64_t changes = link.HotplugChanges();
+  if (link.Hotplug() != nullptr && followedChanges_ == changes) {
+    return;
+  }
+  followedChanges_ = changes;
   LinkResult found = LinkOk;
   const std::vector<std::string> paths = FindControllerPaths(transport, found);
   for (const std::string& path : paths) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,11 +61,13 @@ class CliSession {
   int ChooseController();
 
   // A controller chosen by serial number may come back from a restart at another path: looks for it again
-  // while it is not where it was.
+  // while it is not where it was (with a hotplug watch, only when the bus has changed since the last look).
   void FollowChosenController();
 
  private:
   std::string FindSerial(const std::vector<std::string>& paths);
+
+  std::optional<std::uint64_t> followedChanges_;  // the hotplug watch's count at the last look
 };
 
 // The word for an exit code in reports ("done", "transfer-failed", …).

@@ -29,13 +29,16 @@ constexpr BilingualText kNotBack =
 
 constexpr std::uint32_t kConfirmPollMs = 250;
 
-// Waits for the controller to run its application with `version`: true once a read shows it.
+// Waits for the controller to run its application with `version`: true once a read shows it. A read is
+// tried every 250 ms, and at once when the hotplug watch reports the bus changed.
 bool AwaitNewFirmware(CliSession& session, std::uint16_t version) {
   const std::uint32_t limit = session.options.timeoutSeconds * 1000u;
-  const LinkHost& host = session.link.Host();
+  ControllerLink& link = session.link;
+  const LinkHost& host = link.Host();
   const std::uint32_t start = host.TickCount();
   while (host.TickCount() - start < limit) {
-    host.PumpDelay(kConfirmPollMs);
+    const std::uint64_t before = link.HotplugChanges();
+    host.PumpDelay(kConfirmPollMs, [&link, before] { return link.HotplugChanges() != before; });
     DeviceInfo info;
     const LinkResult result = session.ReadInfo(info);
     if (result == LinkOk && info.RunsApplication() && info.ApplicationVersion() == version) {

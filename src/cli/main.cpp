@@ -11,10 +11,14 @@
 #include "cli/SystemStreams.h"
 #include "lang/Language.h"
 #include "link/SystemHidTransport.h"
+#include "link/SystemHotplugWatch.h"
 
 int main(int argc, char** argv) {
   SetLanguageIndex(ChooseCliLanguage(
       -1, [](const char* name) -> const char* { return std::getenv(name); }, DesktopLanguageIndex()));
   const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
-  return RunCli(ProgramArguments(argc, argv), SystemConsole(), *transport);
+  const std::unique_ptr<HotplugWatch> hotplug = OpenSystemHotplugWatch();
+  CliConsole console = SystemConsole();
+  console.hotplug = hotplug.get();
+  return RunCli(ProgramArguments(argc, argv), console, *transport);
 }

@@ -8,6 +8,7 @@
 #include "link/CommandPacket.h"
 #include "link/DeviceInfo.h"
 #include "link/HidTransport.h"
+#include "link/HotplugWatch.h"
 #include "link/LinkHooks.h"
 #include "link/LinkResult.h"
 #include "link/LinkShell.h"
@@ -38,10 +39,19 @@ class ControllerLink {
   // Which interface the link talks to: the one at `path`, or, with an empty path, the first controller
   // found. Choosing another drops the handle held.
   void SelectDevicePath(const std::string& path);
-  // Opens the controller unless a handle is held (which is not checked again).
+  // Opens the controller unless a handle is held (which is not checked again). With a hotplug watch, a look
+  // at the bus that found no controller (none there, or none this user may open) stands until the watch
+  // reports a change: until then the answer is the same without a look.
   LinkResult OpenDevice();
   void CloseDevice();
   bool DeviceHandleHeld() const { return handle_ != nullptr; }
+
+  // The watch that tells when the bus may have changed (owned by the face); none: the bus is looked at
+  // whenever no handle is held. Used on the link's thread only.
+  void SetHotplugWatch(HotplugWatch* watch);
+  HotplugWatch* Hotplug() const { return watch_; }
+  // The watch's count of changes (HotplugWatch::Changes), 0 without a watch.
+  std::uint64_t HotplugChanges() const { return watch_ != nullptr ? watch_->Changes() : 0; }
 
   // The claim on the controller that every program of ours takes for an exchange (HidTransport::Claim), on
   // the handle held: LinkOk (also when the transport offers no claim), LinkInUse when another program holds
@@ -119,6 +129,10 @@ class ControllerLink {
   int holds_ = 0;              // ControllerHolds alive
   bool holdClaimed_ = false;   // the present hold has had the claim: it waits longer to take it again
   bool claimRefused_ = false;  // the last claim found another program holding the controller
+  HotplugWatch* watch_ = nullptr;
+  bool lookAgain_ = true;              // the last look at the bus is no answer for the next
+  std::uint64_t lookedAtChanges_ = 0;  // the watch's count when the bus was last looked at
+  LinkResult lastLook_ = LinkDisconnected;
 };
 
 // While one lives, a claim once taken is kept from one exchange to the next, and when the handle is opened

@@ -72,9 +72,10 @@ LinkResult ControllerLink::FindHidDevice(std::uint16_t vendorId, const char* man
         (!selectedPath_.empty() && entry.path != selectedPath_)) {
       continue;
     }
-    HidHandle handle = transport_.Open(entry.path);
+    OpenFailure failure = OpenFailure::None;
+    HidHandle handle = transport_.Open(entry.path, &failure);
     if (handle == nullptr) {
-      denied = denied || transport_.OpenDenied(entry.path);
+      denied = denied || failure == OpenFailure::Denied;
       continue;
     }
     result = LinkDisconnected;
@@ -114,7 +115,26 @@ LinkResult ControllerLink::OpenDevice() {
   if (bound != LinkOk) {
     return bound;
   }
-  return FindHidDevice(ControllerVendorId, ControllerManufacturer, ControllerProductId, ControllerProduct);
+  std::uint64_t changes = 0;
+  if (watch_ != nullptr) {
+    changes = watch_->Changes();
+    if (!lookAgain_ && changes == lookedAtChanges_) {
+      return lastLook_;
+    }
+  }
+  const LinkResult found =
+      FindHidDevice(ControllerVendorId, ControllerManufacturer, ControllerProductId, ControllerProduct);
+  // Nothing there, or nothing this user may open, stays so until the bus changes; any other failure (a
+  // device that did not answer its strings) is looked at again.
+  lookAgain_ = found != LinkDisconnected && found != LinkNoPermission;
+  lookedAtChanges_ = changes;
+  lastLook_ = found;
+  return found;
+}
+
+void ControllerLink::SetHotplugWatch(HotplugWatch* watch) {
+  watch_ = watch;
+  lookAgain_ = true;
 }
 
 void ControllerLink::SelectDevicePath(const std::string& path) {
@@ -148,6 +168,7 @@ std::vector<std::string> FindControllerPaths(HidTransport& transport, LinkResult
 }
 
 void ControllerLink::CloseDevice() {
+  lookAgain_ = true;
   if (handle_ != nullptr) {
     transport_.Close(handle_);
     handle_ = nullptr;

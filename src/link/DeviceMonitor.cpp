@@ -130,12 +130,43 @@ std::uint32_t DeviceMonitor::NextTickIn() const {
 bool DeviceMonitor::AwaitReturn(int waits, std::uint32_t stepMs) {
   state_.DeviceConnected = false;
   for (int wait = 1; wait <= waits; ++wait) {
-    link_.Host().PumpDelay(stepMs);
+    if (wait < waits) {
+      PumpWatching(stepMs);
+    } else {
+      link_.Host().PumpDelay(stepMs);
+    }
     if (wait < waits && state_.DeviceConnected) {
       return true;
     }
   }
   return false;
+}
+
+void DeviceMonitor::PumpWatching(std::uint32_t milliseconds) {
+  const LinkHost& host = link_.Host();
+  if (link_.Hotplug() == nullptr) {
+    host.PumpDelay(milliseconds);
+    return;
+  }
+  const std::uint32_t start = host.TickCount();
+  std::uint32_t elapsed = 0;
+  while ((elapsed = host.TickCount() - start) < milliseconds) {
+    const std::uint64_t before = link_.HotplugChanges();
+    host.PumpDelay(milliseconds - elapsed,
+                   [this, before] { return state_.DeviceConnected || link_.HotplugChanges() != before; });
+    if (state_.DeviceConnected) {
+      return;
+    }
+    // The controller may be back: the poll looks now instead of on the timer's next tick. Inside a
+    // transaction (the link processes events after a failed receive) it waits for the tick as ever.
+    if (link_.HotplugChanges() != before && !link_.LinkBusy) {
+      link_.Shell().ProgressHide();
+      PollDevice();
+      if (state_.DeviceConnected) {
+        return;
+      }
+    }
+  }
 }
 
 LinkResult DeviceMonitor::PollDevice() {

@@ -76,10 +76,15 @@ class DeviceMonitor {
 
   // The controller went away (a restart, or an unplug): clears DeviceConnected, so that the next poll that
   // finds it counts as a new connection, and waits up to `waits` times `stepMs`, processing events, for
-  // that. The last wait ends the look without a glance. True when it was seen again.
+  // that. The last wait ends the look without a glance. True when it was seen again. With a hotplug watch,
+  // a change on the bus during the waits is polled at once rather than on the timer's next tick.
   bool AwaitReturn(int waits, std::uint32_t stepMs);
 
  private:
+  // Pumps events for `milliseconds`; a change the hotplug watch reports meanwhile is polled at once, and a
+  // connection seen ends the wait.
+  void PumpWatching(std::uint32_t milliseconds);
+
   ControllerLink& link_;
   MonitorState state_;
   bool timerEnabled_ = false;

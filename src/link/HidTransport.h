@@ -18,6 +18,13 @@ enum class DeviceClaim {
   Unavailable,    // the system offers no claim on it; the exchange goes ahead unguarded
 };
 
+// Why Open gave no handle.
+enum class OpenFailure {
+  None,
+  Unavailable,  // busy, gone or broken
+  Denied,       // the interface is there, but this user lacks the permission to open it
+};
+
 struct HidInterfaceEntry {
   std::string path;
   std::uint16_t vendorId = 0;
@@ -34,11 +41,9 @@ class HidTransport {
   virtual LinkResult Init() = 0;
   // The present HID interfaces with these ids, in the system's enumeration order.
   virtual std::vector<HidInterfaceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
-  // Opens one of the paths that Enumerate has just listed, for reading and writing; nullptr when it cannot.
-  virtual HidHandle Open(const std::string& path) = 0;
-  // After Open has failed on a path: true when the interface is there but this user lacks the permission to
-  // open it, as opposed to one that is busy, gone or broken.
-  virtual bool OpenDenied(const std::string& path) = 0;
+  // Opens one of the paths that Enumerate has just listed, for reading and writing, in one attempt; nullptr
+  // when it cannot, with the reason in `failure` when one is given.
+  virtual HidHandle Open(const std::string& path, OpenFailure* failure = nullptr) = 0;
   // The device's strings as UTF-16; false when the device cannot report them.
   virtual bool GetManufacturerString(HidHandle handle, std::u16string& text) = 0;
   virtual bool GetProductString(HidHandle handle, std::u16string& text) = 0;

@@ -136,21 +136,20 @@ std::vector<HidInterfaceEntry> HidTransportWindows::Enumerate(std::uint16_t vend
   return entries;
 }
 
-HidHandle HidTransportWindows::Open(const std::string& path) {
+HidHandle HidTransportWindows::Open(const std::string& path, OpenFailure* failure) {
   const HANDLE file = OpenInterface(WideFromUtf8(path), GENERIC_READ | GENERIC_WRITE);
   if (file == INVALID_HANDLE_VALUE) {
+    // The error of this one attempt tells an interface this user may not open from one that is gone.
+    const DWORD error = ::GetLastError();
+    if (failure != nullptr) {
+      *failure = error == ERROR_ACCESS_DENIED ? OpenFailure::Denied : OpenFailure::Unavailable;
+    }
     return nullptr;
   }
-  return reinterpret_cast<HidHandle>(file);
-}
-
-bool HidTransportWindows::OpenDenied(const std::string& path) {
-  const HANDLE file = OpenInterface(WideFromUtf8(path), GENERIC_READ | GENERIC_WRITE);
-  if (file != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(file);
-    return false;
+  if (failure != nullptr) {
+    *failure = OpenFailure::None;
   }
-  return ::GetLastError() == ERROR_ACCESS_DENIED;
+  return reinterpret_cast<HidHandle>(file);
 }
 
 bool HidTransportWindows::GetManufacturerString(HidHandle handle, std::u16string& text) {

@@ -2,12 +2,7 @@
 
 #include <hidapi.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#endif
 
 #include "link/DeviceHandle.h"
 #include "link/NodeLock.h"
@@ -42,6 +37,15 @@ std::u16string ToUtf16(const wchar_t* text) {
     }
   }
   return out;
+}
+
+OpenFailure OpenFailureOf(int error) {
+#ifdef _WIN32
+  (void)error;
+  return OpenFailure::Unavailable;
+#else
+  return error == EACCES || error == EPERM ? OpenFailure::Denied : OpenFailure::Unavailable;
+#endif
 }
 
 bool ReadString(int (*read)(hid_device*, wchar_t*, size_t), HidHandle handle, std::u16string& text) {
@@ -82,28 +86,23 @@ std::vector<HidInterfaceEntry> HidapiTransport::Enumerate(std::uint16_t vendorId
   return entries;
 }
 
-HidHandle HidapiTransport::Open(const std::string& path) {
+HidHandle HidapiTransport::Open(const std::string& path, OpenFailure* failure) {
+  errno = 0;
   hid_device* device = hid_open_path(path.c_str());
   if (device == nullptr) {
+    // hidapi keeps no errno of its own, but its hidraw backend fails right after its open() of the node:
+    // the errno left tells a node this user may not open (no access rule installed) from one that is gone
+    // or busy.
+    const int error = errno;
+    if (failure != nullptr) {
+      *failure = OpenFailureOf(error);
+    }
     return nullptr;
   }
-  return reinterpret_cast<HidHandle>(new HidapiInterface{device, NodeLock(path)});
-}
-
-bool HidapiTransport::OpenDenied(const std::string& path) {
-#ifdef _WIN32
-  (void)path;
-  return false;
-#else
-  // hidapi keeps no errno of its own; opening the node as it does tells a node this user may not open (no
-  // access rule installed) from one that is gone or busy.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return false;
+  if (failure != nullptr) {
+    *failure = OpenFailure::None;
   }
-  return errno == EACCES || errno == EPERM;
-#endif
+  return reinterpret_cast<HidHandle>(new HidapiInterface{device, NodeLock(path)});
 }
 
 bool HidapiTransport::GetManufacturerString(HidHandle handle, std::u16string& text) {

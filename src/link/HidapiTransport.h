@@ -9,8 +9,7 @@ class HidapiTransport final : public HidTransport {
 
   LinkResult Init() override;
   std::vector<HidInterfaceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
-  HidHandle Open(const std::string& path) override;
-  bool OpenDenied(const std::string& path) override;
+  HidHandle Open(const std::string& path, OpenFailure* failure = nullptr) override;
   bool GetManufacturerString(HidHandle handle, std::u16string& text) override;
   bool GetProductString(HidHandle handle, std::u16string& text) override;
   bool SendFeatureReport(HidHandle handle, const CommandPacket& packet) override;

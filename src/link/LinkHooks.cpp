@@ -19,7 +19,7 @@ std::uint32_t LinkHost::TickCount() const {
   return hooks_.tickCount ? hooks_.tickCount() : SteadyTickCount();
 }
 
-std::uint32_t LinkHost::PumpDelay(std::uint32_t milliseconds) const {
+std::uint32_t LinkHost::PumpDelay(std::uint32_t milliseconds, const std::function<bool()>& until) const {
   const std::uint32_t start = TickCount();
   std::uint32_t elapsed = 0;
   while ((elapsed = TickCount() - start) < milliseconds) {
@@ -28,6 +28,9 @@ std::uint32_t LinkHost::PumpDelay(std::uint32_t milliseconds) const {
     } else {
       ProcessEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (until && until()) {
+      return TickCount() - start;
     }
   }
   return elapsed;

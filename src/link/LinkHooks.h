@@ -26,8 +26,9 @@ class LinkHost {
   void ProcessEvents(bool deferUserInput = false) const;
   std::uint32_t TickCount() const;
   // Waits `milliseconds` by the tick count, processing events all the while without spinning the CPU; right
-  // across the tick's wrap-around. 0 returns at once. Returns the milliseconds that passed.
-  std::uint32_t PumpDelay(std::uint32_t milliseconds) const;
+  // across the tick's wrap-around. 0 returns at once. Returns the milliseconds that passed. With `until`, it
+  // also returns as soon as that holds after a pass over the events.
+  std::uint32_t PumpDelay(std::uint32_t milliseconds, const std::function<bool()>& until = {}) const;
 
  private:
   LinkHooks hooks_;

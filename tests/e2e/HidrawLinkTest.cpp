@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "SimProcess.h"
@@ -13,6 +14,7 @@
 #include "link/DeviceHandle.h"
 #include "link/DeviceInfo.h"
 #include "link/HidapiTransport.h"
+#include "link/SystemHotplugWatch.h"
 #include "sim/EmulatedController.h"
 #include "sim/UpdateFileBuilder.h"
 
@@ -142,6 +144,48 @@ TEST_F(HidrawLink, RestartIsAnUnplugAndAReplug) {
   EXPECT_EQ(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).size(), 1u);
 }
 
+// The system's hotplug watch hears a restart: a link that looks at the bus only when the watch reports a
+// change sees the controller go, keeps its answer while nothing happens, and finds the loader once its
+// arrival is announced (without that event it would never look again).
+TEST_F(HidrawLink, AWatchedLinkFindsTheControllerAgainWhenItsReturnIsAnnounced) {
+  constexpr int kRestartMs = 1500;
+  constexpr double kGoneLimitSeconds = 2;
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim({"--handover", "ack", "--restart-ms", std::to_string(kRestartMs)}), 0);
+    return;
+  }
+  const std::unique_ptr<HotplugWatch> watch = OpenSystemHotplugWatch();
+#ifdef VELT4ON_REAL_USB_NODE
+  if (watch == nullptr) {
+    GTEST_SKIP() << "no udev daemon runs in this guest to announce the controller";
+  }
+#endif
+  ASSERT_NE(watch, nullptr) << "the emulated bus and a guest kernel's udev both announce their changes";
+  ASSERT_GE(watch->Descriptor(), 0);
+  link.SetHotplugWatch(watch.get());
+  DeviceInfo info;
+  ASSERT_EQ(link.ReadInfo(info), LinkOk);
+  const std::vector<std::uint8_t> block = VersionedImage(32, 200);
+  ASSERT_EQ(link.WriteCommand(CommandWriteImage, 0, block.data(), block.size()), LinkOk);
+
+  CommandPacket request{};
+  request[kPacketCommand] = CommandReadInfo;
+  SealPacket(request);
+  ASSERT_TRUE(WaitUntil([&] { return link.SendReport(request) != LinkOk; }, kGoneLimitSeconds));
+  ASSERT_TRUE(WaitUntil([&] { return hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty(); },
+                        kGoneLimitSeconds));
+  EXPECT_EQ(link.OpenDevice(), LinkDisconnected);
+  const std::uint64_t whenGone = watch->Changes();
+
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        watch->Wait(200);
+        return link.ReadInfo(info) == LinkOk && info.RawName() == ControllerConfig{}.loaderName;
+      },
+      kReplugLimitSeconds));
+  EXPECT_GT(watch->Changes(), whenGone);
+}
+
 TEST_F(HidrawLink, LoaderStoresTheImageAndBootsIt) {
   constexpr std::uint16_t kVersion = 321;
   const std::vector<std::uint8_t> image = VersionedImage(1000, kVersion);
@@ -197,7 +241,9 @@ TEST_F(HidrawLink, FindsNothingOnAnEmptyBus) {
   }
   ASSERT_EQ(hidapi_.Init(), LinkOk);
   EXPECT_TRUE(hidapi_.Enumerate(ControllerVendorId, ControllerProductId).empty());
-  EXPECT_FALSE(hidapi_.OpenDenied("/dev/hidraw0")) << "an absent node is not a refused one";
+  OpenFailure failure = OpenFailure::None;
+  EXPECT_EQ(hidapi_.Open("/dev/hidraw0", &failure), nullptr);
+  EXPECT_EQ(failure, OpenFailure::Unavailable) << "an absent node is not a refused one";
   DeviceInfo info;
   EXPECT_EQ(link.ReadInfo(info), LinkDisconnected);
 }
@@ -219,8 +265,9 @@ TEST_F(HidrawLink, ReportsANodeThisUserMayNotOpen) {
   ASSERT_EQ(hidapi_.Init(), LinkOk);
   const auto entries = hidapi_.Enumerate(ControllerVendorId, ControllerProductId);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(hidapi_.Open(entries[0].path), nullptr);
-  EXPECT_TRUE(hidapi_.OpenDenied(entries[0].path));
+  OpenFailure failure = OpenFailure::None;
+  EXPECT_EQ(hidapi_.Open(entries[0].path, &failure), nullptr);
+  EXPECT_EQ(failure, OpenFailure::Denied);
   DeviceInfo info;
   EXPECT_EQ(link.ReadInfo(info), LinkNoPermission);
   EXPECT_FALSE(link.DeviceHandleHeld());
