@@ -40,7 +40,7 @@ TMainForm::TMainForm(HidTransport& transport, QWidget* parent)
   MainForm = this;
   // The log then says how the controller comes back after an update.
   UpdateProcedure = [this] {
-    const UpdateResult update = RunUpdate(*link_, *monitor_, DialogFileSource(*this), *this);
+    const UpdateResult update = RunUpdate(*link_, *monitor_, DialogFileSource(*this, *this), *this);
     if (update.outcome == UpdateOutcome::Done) {
       monitor_->ExpectReturn(update.header.applicationVersion);
     }

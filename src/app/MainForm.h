@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/OpenDialog.h"
+#include "app/UpdateFileChoice.h"
 #include "lang/BilingualText.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceMonitor.h"
@@ -31,9 +32,9 @@ class TabSheet;
 
 // The program's one window. Its components carry the names (objectName) by which the settings, the
 // translation table and the rest of the program know them. Creating the window runs FormCreate; closing it
-// runs FormCloseQuery. The window is also both shells that the monitor and the procedures talk to, and owns
-// the link to the controller on `transport` with its monitor.
-class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
+// runs FormCloseQuery. The window is also the shells that the monitor, the procedures and the file choice
+// talk to, and owns the link to the controller on `transport` with its monitor.
+class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, public FileChoiceHost {
   Q_OBJECT
 
  public:
@@ -110,21 +111,28 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   // The program's exit code: non-zero after an error reported on stderr at a close by a signal.
   int ExitCode() const { return exitCode_; }
 
-  // LinkShell.
+  // Enables both toolbar buttons exactly when not busy and a controller is connected.
+  void UpdateButtons(bool busy);
+  // Status bar panel 0.
+  void SetStatusText(const std::string& text);
+
+  // LinkShell: the log pane, the status bar, the toolbar buttons, the poll timer and the gauge.
   void LogLine(const std::string& line) override;
-  void ClearLog() override;
+  void NewLog() override;
   bool ExchangeLogEnabled() override;
-  void SetStatusText(const std::string& text) override;
-  void UpdateButtons(bool busy) override;
-  void SetPollTimerEnabled(bool enabled) override;
-  void ProgressStart(int total, const std::string& statusText) override;
-  void ProgressStep(int amount) override;
-  void ProgressHide() override;
+  void ControllerStatus(const std::string& text) override { SetStatusText(text); }
+  void ControllerSeen() override { UpdateButtons(false); }
+  void ControllerLost() override { UpdateButtons(false); }
+  void PollingChanged(bool polling) override { EnablePollTimer(polling); }
+  void TransferStarted(int total, const std::string& statusText) override;
+  void BytesWritten(int amount) override;
+  void TransferOver() override;
   // UpdateShell.
   int MessageBox(int kind, const std::string& text) override;
+  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
+  // FileChoiceHost.
   DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
   std::unique_ptr<SettingsStore> OpenSettings() override;
-  void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
 
   std::string StatusText() const;
 
@@ -138,6 +146,7 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell {
   void CreateMainPanel();
   void CreateMenus();
   void CreateTimers();
+  void EnablePollTimer(bool enabled);
   void RunToolbarProcedure(const std::function<void()>& procedure, const BilingualText& closeNotice);
 
   std::unique_ptr<ControllerLink> link_;

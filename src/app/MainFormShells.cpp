@@ -28,7 +28,7 @@ void TMainForm::LogLine(const std::string& line) {
   Memo->appendPlainText(QString::fromUtf8(CutUtf8(line, kMaxFormattedText)));
 }
 
-void TMainForm::ClearLog() {
+void TMainForm::NewLog() {
   Memo->clear();
 }
 
@@ -44,7 +44,7 @@ std::string TMainForm::StatusText() const {
   return StatusBarPanel->text().toStdString();
 }
 
-void TMainForm::SetPollTimerEnabled(bool enabled) {
+void TMainForm::EnablePollTimer(bool enabled) {
   if (enabled) {
     TimerQORNOVRATOUCHTest->start();
   } else {
@@ -52,15 +52,15 @@ void TMainForm::SetPollTimerEnabled(bool enabled) {
   }
 }
 
-void TMainForm::ProgressStart(int total, const std::string& statusText) {
+void TMainForm::TransferStarted(int total, const std::string& statusText) {
   progressStrip_->ProgressStart(total, statusText);
 }
 
-void TMainForm::ProgressStep(int amount) {
+void TMainForm::BytesWritten(int amount) {
   progressStrip_->ProgressStep(amount);
 }
 
-void TMainForm::ProgressHide() {
+void TMainForm::TransferOver() {
   progressStrip_->ProgressHide();
 }
 
@@ -77,9 +77,9 @@ int TMainForm::MessageBox(int kind, const std::string& text) {
     return WriteBoxToStandardError(kind, text);
   }
   // The poll pauses while the box is up and runs afterwards in every case.
-  SetPollTimerEnabled(false);
+  EnablePollTimer(false);
   const int answer = ShowMessageBox(kind, text, this);
-  SetPollTimerEnabled(true);
+  EnablePollTimer(true);
   return answer;
 }
 

@@ -142,7 +142,7 @@ int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, Jso
   const UpdateOutcome outcome = update.outcome;
   session.shell.onProgressStart = nullptr;
   const bool endRequested = ownSignals ? ownSignals->Disarm() : session.endRequests->Requested();
-  session.shell.ProgressHide();
+  session.shell.TransferOver();
   const std::uint16_t version = update.header.applicationVersion;
   const std::uint16_t controllerVersion = update.device.ApplicationVersion();
   const std::string written = FormatText(SelectText(kWritten), VersionText(version).c_str());

@@ -74,7 +74,7 @@ void TerminalShell::AwaitingController(AwaitedController what) {
   Status(text);
 }
 
-void TerminalShell::ProgressStart(int total, const std::string& statusText) {
+void TerminalShell::TransferStarted(int total, const std::string& statusText) {
   ClearProgressLine();
   progressStarted_ = true;
   progressTotal_ = std::max(total, 0);
@@ -86,7 +86,7 @@ void TerminalShell::ProgressStart(int total, const std::string& statusText) {
   }
 }
 
-void TerminalShell::ProgressStep(int amount) {
+void TerminalShell::BytesWritten(int amount) {
   if (progressStarted_ && progressSum_ < progressTotal_) {
     progressSum_ = std::min(progressTotal_, progressSum_ + std::max(amount, 0));
     DrawProgress();
@@ -96,7 +96,7 @@ void TerminalShell::ProgressStep(int amount) {
   }
 }
 
-void TerminalShell::ProgressHide() {
+void TerminalShell::TransferOver() {
   if (progressShown_) {
     console_.err("\n");
   }
@@ -134,7 +134,7 @@ void TerminalShell::DrawProgress() {
 }
 
 void TerminalShell::ShowNotice(int, int, const std::string& text) {
-  ProgressHide();
+  TransferOver();
   notice_ = text;
   WriteLog(text);
 }
@@ -157,7 +157,7 @@ int TerminalShell::Ask(const std::string& question) {
 }
 
 int TerminalShell::MessageBox(int kind, const std::string& text) {
-  ProgressHide();
+  TransferOver();
   WriteLog(text);
   const int type = kind & 0xF0;
   if ((type == kBoxWarning && (kind & kBoxStatement) == 0) || type == kBoxQuestion) {
@@ -170,12 +170,4 @@ int TerminalShell::MessageBox(int kind, const std::string& text) {
   lastError_ = OneLine(text);
   console_.err("velt4on-cli: " + lastError_ + "\n");
   return kBoxAnswerOk;
-}
-
-DialogOutcome TerminalShell::ExecuteOpenDialog(const OpenDialogRequest&, std::string&) {
-  return DialogOutcome::Cancelled;
-}
-
-std::unique_ptr<SettingsStore> TerminalShell::OpenSettings() {
-  return nullptr;
 }

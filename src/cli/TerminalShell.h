@@ -48,21 +48,20 @@ class TerminalShell final : public LinkShell, public UpdateShell {
 
   // LinkShell. The exchange log is on exactly when its file is open.
   void LogLine(const std::string& line) override;
-  void ClearLog() override {}
+  void NewLog() override {}
   bool ExchangeLogEnabled() override { return LogOpen(); }
-  void SetStatusText(const std::string&) override {}
-  void UpdateButtons(bool) override {}
-  void SetPollTimerEnabled(bool) override {}
+  void ControllerStatus(const std::string&) override {}
+  void ControllerSeen() override {}
+  void ControllerLost() override {}
+  void PollingChanged(bool) override {}
   // The bar appears with the first step, so that a wait before the first block leaves no empty bar behind.
-  void ProgressStart(int total, const std::string& statusText) override;
+  void TransferStarted(int total, const std::string& statusText) override;
   // Like the window's gauge, it stops counting once the total is reached.
-  void ProgressStep(int amount) override;
+  void BytesWritten(int amount) override;
   // Ends the bar's line, leaving the bar as it last was.
-  void ProgressHide() override;
-  // UpdateShell. The command line takes its file as an argument: no dialog, no settings.
+  void TransferOver() override;
+  // UpdateShell.
   int MessageBox(int kind, const std::string& text) override;
-  DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) override;
-  std::unique_ptr<SettingsStore> OpenSettings() override;
   // The command says what became of the update; the notice is kept for it.
   void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) override;
   void AwaitingController(AwaitedController what) override;

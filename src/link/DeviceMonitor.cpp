@@ -87,7 +87,7 @@ void DeviceMonitor::ExpectReturn(std::uint16_t version) {
 
 void DeviceMonitor::SetPollTimerEnabled(bool enabled) {
   timerEnabled_ = enabled;
-  link_.Shell().SetPollTimerEnabled(enabled);
+  link_.Shell().PollingChanged(enabled);
 }
 
 void DeviceMonitor::TimerQORNOVRATOUCHTestTimer() {
@@ -96,7 +96,7 @@ void DeviceMonitor::TimerQORNOVRATOUCHTestTimer() {
     --link_.PollHoldOff;
     return;
   }
-  link_.Shell().ProgressHide();
+  link_.Shell().TransferOver();
   PollDevice();
 }
 
@@ -160,7 +160,7 @@ void DeviceMonitor::PumpWatching(std::uint32_t milliseconds) {
     // The controller may be back: the poll looks now instead of on the timer's next tick. Inside a
     // transaction (the link processes events after a failed receive) it waits for the tick as ever.
     if (link_.HotplugChanges() != before && !link_.LinkBusy) {
-      link_.Shell().ProgressHide();
+      link_.Shell().TransferOver();
       PollDevice();
       if (state_.DeviceConnected) {
         return;
@@ -178,13 +178,13 @@ LinkResult DeviceMonitor::PollDevice() {
   // the next poll that reaches it announces it afresh, with what the other program may have changed.
   const bool held = result == LinkInUse;
   if (result != LinkOk) {
-    shell.SetStatusText(ResultText(result));
+    shell.ControllerStatus(ResultText(result));
     if (state.DeviceConnected) {
       if (!held) {
         LogLine(shell, "%s", SelectText(kDisconnectBanner));
       }
       state.DeviceConnected = false;
-      shell.UpdateButtons(false);
+      shell.ControllerLost();
     }
     // The status bar repeats these on every poll; the log says each once for as long as it lasts.
     if ((result == LinkNoPermission || held) && state.ReportedFault != result) {
@@ -192,20 +192,20 @@ LinkResult DeviceMonitor::PollDevice() {
     }
   } else if (!state.DeviceConnected) {
     state.DotCount = 0;
-    shell.ClearLog();
+    shell.NewLog();
     LogLine(shell, "%s", SelectText(kConnectBanner));
     const std::string name = state.MonitorInfo.DisplayName();
-    shell.SetStatusText(FormatText(SelectText(kStatusFirstPoll), name.c_str()));
+    shell.ControllerStatus(FormatText(SelectText(kStatusFirstPoll), name.c_str()));
     PrintDeviceInfo(shell, state.MonitorInfo);
     state.DeviceConnected = true;
-    shell.UpdateButtons(false);
+    shell.ControllerSeen();
   } else {
     if (++state.DotCount > kMaxDots) {
       state.DotCount = 0;
     }
     const std::string dots(static_cast<std::size_t>(state.DotCount), '.');
     const std::string name = state.MonitorInfo.DisplayName();
-    shell.SetStatusText(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
+    shell.ControllerStatus(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
   }
   WatchPoll(shell, state.Return, result, state.MonitorInfo);
   state.ReportedFault = result == LinkNoPermission || held ? result : LinkOk;

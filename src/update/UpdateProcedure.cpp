@@ -20,10 +20,6 @@ constexpr BilingualText kConfigMessage =
     BILINGUAL("Ошибка чтения конфигурации устройства\n%s", "Error reading the device configuration\n%s");
 constexpr BilingualText kDeviceBanner = BILINGUAL("**************** Устройство ****************",
                                                   "******************* Device *******************");
-constexpr BilingualText kDialogMessage =
-    BILINGUAL("Ошибка создания формы диалога", "Failed to create the dialog");
-constexpr BilingualText kDialogTitle =
-    BILINGUAL("Выбор файла обновления прошивки устройства", "The choice of device firmware update file");
 constexpr BilingualText kDeviceMessage =
     BILINGUAL("Это обновление не для данного устройства", "This update is not for this device");
 constexpr BilingualText kTypeMessage =
@@ -47,11 +43,6 @@ constexpr BilingualText kUpdatedNotice =
 constexpr BilingualText kResetMessage =
     BILINGUAL("Ошибка сброса устройства\n%s", "Failed to reset the device\n%s");
 
-constexpr const char* kDirectorySection = "DirectoryProg";
-constexpr const char* kDirectoryKey = "PROG";
-constexpr const char* kUpdateFilter = "*.LDR|*.LDR";
-constexpr const char* kUpdateExtension = "LDR";
-
 constexpr std::size_t kBlockSize = 32;
 // A controller restarting into its loader, or back after an unplug, gets 50 waits of 100 ms to be seen again
 // by the monitor.
@@ -68,15 +59,6 @@ constexpr int kNoticeBlinkMs = 250;
 void ReportFailure(UpdateShell& host, BilingualText message, LinkResult result) {
   const std::string text = ResultText(result);
   MessageBoxFmt(host, kBoxError, SelectText(message), text.c_str());
-}
-
-// "/" everywhere, and the platform's own separator where it is another (the backslash on Windows).
-constexpr const char* kPathSeparators = std::filesystem::path::preferred_separator == '/' ? "/" : "/\\";
-
-// The stored path's directory with its trailing separator; empty without one.
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t separator = path.find_last_of(kPathSeparators);
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
 // Asks before installing a version that is not newer than the controller's; true: go on.
@@ -166,15 +148,6 @@ UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const std::
       link, monitor, [&path] { return path; }, host);
 }
 
-UpdateFileSource DialogFileSource(UpdateShell& host) {
-  return [&host] {
-    const std::string path = ChooseUpdateFile(host);
-    // Remembered before the file is opened, so that a rejected file's directory is offered again.
-    RememberUpdateDir(host, path);
-    return path;
-  };
-}
-
 LinkResult RunReset(ControllerLink& link, UpdateShell& host) {
   const LinkResult result = ResetDevice(link);
   if (result != LinkOk) {
@@ -189,48 +162,10 @@ LinkResult ReadDeviceConfig(ControllerLink& link, DeviceInfo& record) {
     return result;
   }
   LinkShell& shell = link.Shell();
-  shell.ClearLog();
+  shell.NewLog();
   LogLine(shell, "%s", SelectText(kDeviceBanner));
   PrintDeviceInfo(shell, record);
   return LinkOk;
-}
-
-std::string ChooseUpdateFile(UpdateShell& shell) {
-  OpenDialogRequest request;
-  {
-    const std::unique_ptr<SettingsStore> settings = shell.OpenSettings();
-    if (!settings) {
-      return {};
-    }
-    request.initialDirectory = DirectoryOf(settings->ReadString(kDirectorySection, kDirectoryKey, ""));
-  }
-  request.title = SelectText(kDialogTitle);
-  request.filter = kUpdateFilter;
-  request.defaultExtension = kUpdateExtension;
-
-  std::string path;
-  switch (shell.ExecuteOpenDialog(request, path)) {
-    case DialogOutcome::Chosen:
-      return path;
-    case DialogOutcome::NotCreated:
-      MessageBoxFmt(shell, kBoxError, "%s", SelectText(kDialogMessage));
-      return {};
-    case DialogOutcome::Cancelled:
-      break;
-  }
-  return {};
-}
-
-void RememberUpdateDir(UpdateShell& shell, const std::string& path) {
-  if (path.empty()) {
-    return;
-  }
-  const std::unique_ptr<SettingsStore> settings = shell.OpenSettings();
-  if (!settings) {
-    return;
-  }
-  // A path that cannot be stored only costs the next dialog its starting directory; the update goes on.
-  settings->WriteString(kDirectorySection, kDirectoryKey, path);
 }
 
 UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const UpdateState& update) {
@@ -269,9 +204,9 @@ UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const Update
     return writtenUnconfirmed ? WrittenNotConfirmed(host) : TransferFailed(host, result);
   };
   LinkShell& shell = link.Shell();
-  const ProgressSink progress = [&shell](int bytes) { shell.ProgressStep(bytes); };
+  const ProgressSink progress = [&shell](int bytes) { shell.BytesWritten(bytes); };
   for (;;) {
-    shell.ProgressStart(imageLength, SelectText(kProgressText));
+    shell.TransferStarted(imageLength, SelectText(kProgressText));
     if (application) {
       // The image's first block asks the application to restart into its loader. Whether it acknowledges,
       // refuses or does not answer, the transfer waits until the loader answers; an application seen again

@@ -45,16 +45,11 @@ UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const Updat
 UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const std::string& path,
                        UpdateShell& host);
 
-// The window's file source: the open-file dialog in the folder of the file chosen last, which it remembers.
-UpdateFileSource DialogFileSource(UpdateShell& host);
-
 // The reset command and its error box; returns the command's result.
 LinkResult RunReset(ControllerLink& link, UpdateShell& host);
 
 // The pieces of the update.
 LinkResult ReadDeviceConfig(ControllerLink& link, DeviceInfo& record);
-std::string ChooseUpdateFile(UpdateShell& shell);
-void RememberUpdateDir(UpdateShell& shell, const std::string& path);
 
 // One update's companions.
 struct UpdateRun {

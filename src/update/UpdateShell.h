@@ -29,34 +29,21 @@ class SettingsStore {
   virtual bool WriteBool(const char* section, const char* key, bool value) = 0;
 };
 
-struct OpenDialogRequest {
-  std::string initialDirectory;  // empty: wherever the platform puts it
-  std::string title;
-  std::string filter;            // "description|pattern", e.g. "*.LDR|*.LDR"
-  std::string defaultExtension;  // without the dot
-};
-
-enum class DialogOutcome { Chosen, Cancelled, NotCreated };
-
 // What the update waits for when the controller is silent.
 enum class AwaitedController {
   Loader,  // an application handed over restarts into its loader
   Return,  // the controller left during the transfer (restarting, or unplugged)
 };
 
-// The window as the update and reset procedures see it beyond the link's shell: boxes, the file choice, the
-// settings and the notice strip. The main window implements it, the command line answers from its options,
-// and tests use a recording shell that answers from a script.
+// What the update and reset procedures tell the face beyond the link's shell: errors and questions (boxes),
+// the update's notice and its waits for the controller. The window shows boxes and its notice strip, the
+// command line answers from its options, and tests use a recording shell that answers from a script.
 class UpdateShell {
  public:
   virtual ~UpdateShell() = default;
 
   // A modal box, top-most, centred on the window; returns kBoxAnswerOk/Yes/No, or 0 when it could not show.
   virtual int MessageBox(int kind, const std::string& text) = 0;
-  // The open-file dialog, centred on the window. On Chosen, `path` is the full path.
-  virtual DialogOutcome ExecuteOpenDialog(const OpenDialogRequest& request, std::string& path) = 0;
-  // The settings file for one operation, or nullptr after an error box.
-  virtual std::unique_ptr<SettingsStore> OpenSettings() = 0;
   // A notice beside the toolbar, cleared after `clearAfterMs` (0: never), blinking every `blinkIntervalMs`.
   virtual void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text) = 0;
   // The update starts waiting for the controller; once per wait. The window shows the wait in its status bar
@@ -64,14 +51,10 @@ class UpdateShell {
   virtual void AwaitingController(AwaitedController /*what*/) {}
 };
 
-// A shell that shows nothing, answers no box (0), cancels the dialog and has no settings file.
+// A shell that shows nothing and answers no box (0).
 class SilentUpdateShell final : public UpdateShell {
  public:
   int MessageBox(int, const std::string&) override { return 0; }
-  DialogOutcome ExecuteOpenDialog(const OpenDialogRequest&, std::string&) override {
-    return DialogOutcome::Cancelled;
-  }
-  std::unique_ptr<SettingsStore> OpenSettings() override { return nullptr; }
   void ShowNotice(int, int, const std::string&) override {}
 };
 

@@ -19,7 +19,7 @@ using Notices = ProgressStripTest;
 
 TEST_F(ProgressGauge, StartShowsTheGaugeOverTheStretchedStripWithItsStatusText) {
   // Through the window, as the update starts it.
-  form->ProgressStart(100, "Firmware update 1");
+  form->TransferStarted(100, "Firmware update 1");
   QProgressBar* gauge = form->CGaugeProgressProcent;
   EXPECT_FALSE(gauge->isHidden());
   EXPECT_EQ(form->StatusText(), "Firmware update 1");
@@ -53,7 +53,7 @@ TEST_F(ProgressGauge, AStepRestoresAGaugeThatAPollHid) {
   Strip().ProgressStart(100, "Firmware update");
   Strip().ProgressStep(10);
   // What the monitor's poll does between two steps.
-  form->ProgressHide();
+  form->TransferOver();
   form->SetStatusText("Controller \"X\" is connected");
   EXPECT_TRUE(form->CGaugeProgressProcent->isHidden());
 

@@ -31,10 +31,10 @@ class CliTerminalShell : public ::testing::Test {
 
 TEST_F(CliTerminalShell, TheBarAppearsWithTheFirstStepAndIsRedrawnOnlyWhenItChanges) {
   TerminalShell shell(console);
-  shell.ProgressStart(1000, "Firmware update");
+  shell.TransferStarted(1000, "Firmware update");
   EXPECT_TRUE(err.empty()) << err;
   for (int i = 0; i < 1000; ++i) {
-    shell.ProgressStep(1);
+    shell.BytesWritten(1);
   }
   // 101 percentages, of which the first step already shows 0%.
   std::size_t drawings = 0;
@@ -44,14 +44,14 @@ TEST_F(CliTerminalShell, TheBarAppearsWithTheFirstStepAndIsRedrawnOnlyWhenItChan
   EXPECT_EQ(drawings, 101u) << err;
   EXPECT_EQ(err.find('\n'), std::string::npos);
   EXPECT_EQ(err.rfind("\rFirmware update [##############################] 100%"), err.size() - 54) << err;
-  shell.ProgressHide();
+  shell.TransferOver();
   EXPECT_EQ(err.back(), '\n');
 }
 
 TEST_F(CliTerminalShell, AWaitBlanksTheBarAndTheNextStepDrawsItAgain) {
   TerminalShell shell(console);
-  shell.ProgressStart(100, "Firmware update");
-  shell.ProgressStep(40);
+  shell.TransferStarted(100, "Firmware update");
+  shell.BytesWritten(40);
   const std::string bar = err.substr(1);
   err.clear();
   shell.AwaitingController(AwaitedController::Loader);
@@ -61,19 +61,19 @@ TEST_F(CliTerminalShell, AWaitBlanksTheBarAndTheNextStepDrawsItAgain) {
   shell.AwaitingController(AwaitedController::Return);
   EXPECT_EQ(err, "waiting for the controller to come back…\n") << "no bar to blank";
   err.clear();
-  shell.ProgressStep(10);
+  shell.BytesWritten(10);
   EXPECT_EQ(err.rfind("\rFirmware update [", 0), 0u) << err;
   EXPECT_NE(err.find(" 50%"), std::string::npos) << err;
 }
 
 TEST_F(CliTerminalShell, ANarrowerTerminalGetsANarrowerBarThatBlanksTheOldOne) {
   TerminalShell shell(console);
-  shell.ProgressStart(100, "Firmware update");
-  shell.ProgressStep(50);
+  shell.TransferStarted(100, "Firmware update");
+  shell.BytesWritten(50);
   const std::size_t wide = DisplayColumns(err) - 1;
   err.clear();
   columns = 40;
-  shell.ProgressStep(1);
+  shell.BytesWritten(1);
   const std::string line = err.substr(1, err.find_last_not_of(' '));
   EXPECT_LE(DisplayColumns(line), 39u) << line;
   EXPECT_EQ(DisplayColumns(err) - 1, wide) << "blanks cover the old line: " << err;
@@ -82,17 +82,17 @@ TEST_F(CliTerminalShell, ANarrowerTerminalGetsANarrowerBarThatBlanksTheOldOne) {
 TEST_F(CliTerminalShell, WithoutATerminalOneLinePerTenth) {
   console.errorIsTerminal = false;
   TerminalShell shell(console);
-  shell.ProgressStart(100, "Firmware update");
+  shell.TransferStarted(100, "Firmware update");
   EXPECT_TRUE(err.empty());
   for (int i = 0; i < 100; ++i) {
-    shell.ProgressStep(1);
+    shell.BytesWritten(1);
   }
   std::string expected;
   for (int tenth = 0; tenth <= 10; ++tenth) {
     expected += "Firmware update: " + std::to_string(tenth * 10) + "%\n";
   }
   EXPECT_EQ(err, expected);
-  shell.ProgressHide();
+  shell.TransferOver();
   shell.AwaitingController(AwaitedController::Return);
   EXPECT_EQ(err, expected + "waiting for the controller to come back…\n");
 }

@@ -136,7 +136,7 @@ TEST_F(DeviceMonitorTest, ClearedFlagWithTheControllerGoneGivesNoDisconnectBanne
   controller.Unplug();
   rig.monitor.PollDevice();
   EXPECT_EQ(env.shell.log.size(), 5u);
-  EXPECT_EQ(env.shell.buttonCalls.size(), 1u);  // only the connect transition touched the buttons
+  EXPECT_EQ(env.shell.controllerEvents, std::vector<bool>{true});  // only the connection was announced
 }
 
 struct IdentityCase {

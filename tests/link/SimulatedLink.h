@@ -11,7 +11,7 @@ struct SimulatedLink : ControllerRig {
 
   // A progress sink that steps the recording shell's gauge, as the update's does.
   ProgressSink Progress() {
-    return [this](int bytes) { env.shell.ProgressStep(bytes); };
+    return [this](int bytes) { env.shell.BytesWritten(bytes); };
   }
 
   EmulatedController& controller;

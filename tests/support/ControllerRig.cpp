@@ -23,7 +23,6 @@ std::filesystem::path TestDirectory() {
 
 ControllerRig::ControllerRig() : link(transport, env.Hooks(), &env.shell), monitor(link) {
   env.monitor = &monitor;
-  env.shell.deviceConnected = [this] { return monitor.DeviceConnected(); };
 }
 
 ControllerRig::~ControllerRig() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +22,25 @@ struct UpdateRig : ControllerRig {
     monitor.SetPollTimerEnabled(true);
   }
 
-  // The window's update: the file from the dialog, the boxes and notice into the recording shell.
+  // The update as the window runs it: the file asked for once the controller's identity is read (the next
+  // one chosen, or none: cancelled), the boxes and notice into the recording shell.
   UpdateOutcome RunUpdate() {
-    last = ::RunUpdate(link, monitor, DialogFileSource(env.shell), env.shell);
+    last = ::RunUpdate(
+        link, monitor,
+        [this] {
+          ++fileRequests;
+          if (choices.empty()) {
+            return std::string();
+          }
+          std::string path = choices.front();
+          choices.pop_front();
+          return path;
+        },
+        env.shell);
     return last.outcome;
   }
   UpdateResult last;
+  int fileRequests = 0;
 
   // Lets the monitor find the controller, as it has before the user can click.
   void Connect() {
@@ -34,8 +48,9 @@ struct UpdateRig : ControllerRig {
     ASSERT_TRUE(monitor.DeviceConnected());
   }
 
-  // The next file dialog picks this path.
-  void Choose(const std::string& path) { env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, path}); }
+  // The next update's file.
+  void Choose(const std::string& path) { choices.push_back(path); }
+  std::deque<std::string> choices;
 
   // The image writes that reached the controller, in order.
   std::vector<CommandPacket> ImageWrites() { return ::ImageWrites(controller); }
