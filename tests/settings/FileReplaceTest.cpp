@@ -113,8 +113,10 @@ class FileReplaceFault : public FileReplace, public testing::WithParamInterface<
 TEST_P(FileReplaceFault, LeavesTheFileAsItWas) {
   const Fault& fault = GetParam();
   ASSERT_TRUE(WriteBytes(settings, kSettings));
+#ifndef _WIN32
   ASSERT_EQ(::chmod(settings.c_str(), 0640), 0);
   const ino_t inode = StatOf(settings).st_ino;
+#endif
   FaultyCalls faulty(fault.step, fault.error, fault.successes);
   IniSettingsStore store(settings, faulty.calls);
   EXPECT_FALSE(store.WriteValues(kCloseValues));
