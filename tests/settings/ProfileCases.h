@@ -8,7 +8,8 @@
 // Odd settings files, shared by the profile editor's own tests and by the Windows test that holds the editor
 // against the system's profile functions (tests/windows/ProfileAgreementTest.cpp). Each case says what the
 // editor reads from, or writes into, the file; `windows` is set where the system's functions differ from the
-// editor on purpose, and says why. Where Wine, not Windows, is what differs, the note begins with "Wine:".
+// editor on purpose, and says why. Where Wine, not Windows, is what differs, the note begins with "Wine:" and
+// the case is not compared under Wine.
 
 namespace profile_cases {
 
@@ -25,6 +26,12 @@ inline std::string Utf16(std::u16string_view text, bool bigEndian = false) {
   }
   return bytes;
 }
+
+// Wine 8 reads the odd last byte of a UTF-16 file together with whatever byte follows it in memory as one
+// more character of the last line (seen as U+007F, and as a character outside the code page, from run to
+// run); the editor keeps the odd byte apart from the text and writes it back.
+inline constexpr const char* kWineOddByte =
+    "Wine: the odd last byte of a UTF-16 file becomes an undefined character of the last value";
 
 // The value of Lang in [MainSettings] as the editor reads it from `file`; none: the key is missing.
 struct ReadCase {
@@ -77,7 +84,8 @@ inline std::vector<ReadCase> WindowsToolCases() {
       {"UTF-16LE, Cyrillic", Utf16(u"\uFEFF[MainSettings]\r\nLang=Русский\r\n"), "Русский"},
       {"UTF-16LE, a character beyond 16 bits", Utf16(u"\uFEFF[MainSettings]\r\nLang=\U0001F600\r\n"),
        "\xF0\x9F\x98\x80"},
-      {"UTF-16LE with an odd last byte", Utf16(u"\uFEFF[MainSettings]\r\nLang=1") + "\x0A", "1"},
+      {"UTF-16LE with an odd last byte", Utf16(u"\uFEFF[MainSettings]\r\nLang=1") + "\x0A", "1",
+       kWineOddByte},
       {"UTF-16LE without a byte order mark stays 8-bit", Utf16(u"[MainSettings]\r\nLang=1\r\n"),
        std::nullopt},
       {"a second byte order mark opens no section", Utf16(u"\uFEFF\uFEFF[MainSettings]\r\nLang=1\r\n"),
@@ -86,7 +94,10 @@ inline std::vector<ReadCase> WindowsToolCases() {
 }
 
 // A value read as an integer. The editor takes plain decimal text only and gives the default for anything
-// else; `windows` is what GetPrivateProfileInt gives for the same text where it differs.
+// else, so that a mistyped value never becomes a position or a switch; GetPrivateProfileInt reads the number
+// at the start of the text, in hexadecimal after "0x", and 0 where there is none. `windows` is what it gives
+// where the two differ, `why` says how. A negative value reads as itself in the editor and under Wine (the
+// documentation of the system's older GetProfileInt speaks of 0 for one; not checked on Windows itself).
 struct IntegerCase {
   const char* text;
   std::optional<int> value;
@@ -101,20 +112,21 @@ inline std::vector<IntegerCase> IntegerCases() {
       {"0", 0},
       {"2147483647", 2147483647},
       {"-2147483648", -2147483647 - 1},
-      {"2147483648", std::nullopt},
-      {"abc", std::nullopt},
-      {"12abc", std::nullopt},
-      {"+5", std::nullopt},
-      {"0x10", std::nullopt},
-      {"-", std::nullopt},
+      {"2147483648", std::nullopt, -2147483647 - 1, "Windows wraps past the largest integer"},
+      {"abc", std::nullopt, 0, "no number: Windows gives 0, not the default"},
+      {"12abc", std::nullopt, 12, "Windows takes the digits before the first other character"},
+      {"+5", std::nullopt, 5, "Windows takes a plus sign"},
+      {"0x10", std::nullopt, 16, "Windows reads hexadecimal after 0x"},
+      {"-", std::nullopt, 0, "no number: Windows gives 0, not the default"},
       {"", std::nullopt},
-      {"1 2", std::nullopt},
+      {"1 2", std::nullopt, 1, "Windows takes the digits before the first other character"},
   };
 }
 
 // A file given the program's values (MainTop 305 and Lang 1 in [MainSettings], PROG /fw/new.LDR in
 // [DirectoryProg]) and saved: the bytes equal the file except those values, the keys added at the end of
-// their section and the section added at the end.
+// their section and the section added at the end. `windows`: where the system reads the file before the
+// save otherwise.
 struct SavedFile {
   const char* name;
   std::string before;
@@ -190,7 +202,8 @@ inline std::vector<SavedFile> WindowsToolSavedCases() {
        Utf16(u"\uFEFF; Настройки \xD800\r\n[MainSettings]\r\nMainTop=5") + "\x7F",
        Utf16(u"\uFEFF; Настройки \xD800\r\n[MainSettings]\r\nMainTop=305\r\nLang=1\r\n"
              u"[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n") +
-           "\x7F"},
+           "\x7F",
+       kWineOddByte},
       {"UTF-16LE without a line yet", "\xFF\xFE",
        Utf16(u"\uFEFF[MainSettings]\r\nMainTop=305\r\nLang=1\r\n[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n")},
   };
