@@ -96,8 +96,8 @@ inline std::vector<ReadCase> WindowsToolCases() {
 // A value read as an integer. The editor takes plain decimal text only and gives the default for anything
 // else, so that a mistyped value never becomes a position or a switch; GetPrivateProfileInt reads the number
 // at the start of the text, in hexadecimal after "0x", and 0 where there is none. `windows` is what it gives
-// where the two differ, `why` says how. A negative value reads as itself in the editor and under Wine (the
-// documentation of the system's older GetProfileInt speaks of 0 for one; not checked on Windows itself).
+// where the two differ (as Wine 8 gives it), `why` says how. A negative value reads as itself in the editor
+// and under Wine; whether Windows itself reads it so is not checked here.
 struct IntegerCase {
   const char* text;
   std::optional<int> value;
