@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/IniProfile.h"
+#include "settings/IniProfile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QSocketNotifier>
 
-#include "app/SingleInstance.h"
+#include "instance/SingleInstance.h"
 
 FrontRequests::FrontRequests(SingleInstanceLock& lock, std::function<void()> bringToFront, QObject* parent)
     : QObject(parent), lock_(lock), bringToFront_(std::move(bringToFront)) {

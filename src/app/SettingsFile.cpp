@@ -8,7 +8,7 @@
 
 #include "app/LanguageSwitch.h"
 #include "app/MainForm.h"
-#include "app/SettingsLocation.h"
+#include "app/SettingsFilePath.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 

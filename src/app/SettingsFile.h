@@ -3,7 +3,7 @@
 #include <QSize>
 #include <memory>
 
-#include "app/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 #include "update/UpdateShell.h"
 
 class TMainForm;

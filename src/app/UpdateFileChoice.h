@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "settings/SettingsStore.h"
 #include "update/UpdateProcedure.h"
 #include "update/UpdateShell.h"
 

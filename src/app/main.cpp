@@ -2,13 +2,14 @@
 #include <memory>
 #include <optional>
 
+#include "app/AlreadyRunningBox.h"
 #include "app/ExitAfterFirstFrame.h"
 #include "app/FrontRequests.h"
 #include "app/GuardedApplication.h"
 #include "app/InformationOptions.h"
 #include "app/MainWindowRun.h"
 #include "app/SignalClose.h"
-#include "app/SingleInstance.h"
+#include "instance/SingleInstance.h"
 #include "link/SystemHidTransport.h"
 #include "link/SystemHotplugWatch.h"
 

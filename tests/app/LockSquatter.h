@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/SingleInstance.h"
+#include "instance/SingleInstance.h"
 
 // Another process holding the single-instance lock's name in this network namespace for as long as this
 // object lives: one of another account (only root can start one), or one that bound the name and never

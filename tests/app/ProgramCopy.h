@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/SingleInstance.h"
+#include "instance/SingleInstance.h"
 
 // A copy of the program in a directory of its own, so that its settings file lies beside it. Every test
 // process of these tests runs in a network namespace of its own (see OwnNetwork.h), so the copies it starts

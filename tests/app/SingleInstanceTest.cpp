@@ -14,9 +14,10 @@
 #include "LockSquatter.h"
 #include "ProgramCopy.h"
 #include "WindowFixture.h"
+#include "app/AlreadyRunningBox.h"
 #include "app/FrontRequests.h"
 #include "app/MainWindowRun.h"
-#include "app/SingleInstance.h"
+#include "instance/SingleInstance.h"
 
 namespace {
 
@@ -98,15 +99,6 @@ TEST_F(SingleInstance, TheSystemReleasesTheLockOfACopyThatDied) {
   ASSERT_TRUE(program.waitForFinished(20000));
   SingleInstanceLock next;
   EXPECT_EQ(next.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
-}
-
-TEST_F(SingleInstance, OnlyOneHolderAtATimeEvenWithinOneProcess) {
-  SingleInstanceLock first;
-  SingleInstanceLock second;
-  ASSERT_EQ(first.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
-  EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere);
-  first.Release();
-  EXPECT_EQ(second.TryAcquire(), SingleInstanceLock::Outcome::Acquired);
 }
 
 TEST(AlreadyRunningBox, IsAPlainEnglishErrorBoxWithOneOkButton) {

@@ -15,7 +15,7 @@
 
 #include "app/MainForm.h"
 #include "app/OpenDialog.h"
-#include "app/SettingsLocation.h"
+#include "app/SettingsFilePath.h"
 #include "lang/Language.h"
 #include "link/CommandExchange.h"
 #include "link/DeviceHandle.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "SimProcess.h"
-#include "app/SingleInstance.h"
+#include "instance/SingleInstance.h"
 
 namespace {
 

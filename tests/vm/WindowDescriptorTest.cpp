@@ -21,7 +21,7 @@
 
 #include "SimProcess.h"
 #include "app/MainForm.h"
-#include "app/SettingsLocation.h"
+#include "app/SettingsFilePath.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 

@@ -76,10 +76,15 @@ class CliProgramTest : public testing::Test {
   // Runs velt4on-cli.exe with `arguments` (quoted as given) and the environment `environment` (this
   // process's when empty).
   Finished Run(const std::wstring& arguments, const std::wstring& environment = {}) {
-    const fs::path out = directory_ / L"out.txt";
-    const fs::path err = directory_ / L"err.txt";
+    // Files of each run's own: the last run's may still be open for a moment after its end (under Wine a
+    // reopen then fails, and the last run's text would be read as this one's).
+    const std::wstring run = std::to_wstring(++runs_);
+    const fs::path out = directory_ / (L"out-" + run + L".txt");
+    const fs::path err = directory_ / (L"err-" + run + L".txt");
     const HANDLE outFile = InheritableFile(out);
     const HANDLE errFile = InheritableFile(err);
+    EXPECT_NE(outFile, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
+    EXPECT_NE(errFile, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -110,6 +115,7 @@ class CliProgramTest : public testing::Test {
   std::wstring Quoted(const fs::path& path) const { return L"\"" + path.native() + L"\""; }
 
   fs::path directory_;
+  int runs_ = 0;
 };
 
 // A name outside the ANSI code page (Cyrillic under 1252) arrived as "????????.LDR"; under 1251 its
@@ -141,6 +147,10 @@ TEST_F(CliProgramTest, SpeaksTheDesktopLanguageWithoutALocaleVariable) {
   EXPECT_EQ(desktop.code, 3u);
   EXPECT_NE(desktop.err.find(russianDesktop ? "нет такого файла" : "no such file"), std::string::npos)
       << desktop.err;
+  const Finished chosen =
+      Run(L"check " + missing + L" --lang " + (russianDesktop ? L"en" : L"ru"), EnvironmentWithoutLocale({}));
+  EXPECT_NE(chosen.err.find(russianDesktop ? "no such file" : "нет такого файла"), std::string::npos)
+      << chosen.err;
 }
 
 }  // namespace

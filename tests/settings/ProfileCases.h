@@ -1,39 +1,22 @@
-#include <gtest/gtest.h>
+#pragma once
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/IniProfile.h"
-#include "app/IniSettingsStore.h"
+// Odd settings files, shared by the profile editor's own tests and by the Windows test that holds the editor
+// against the system's profile functions (tests/windows/ProfileAgreementTest.cpp). Each case says what the
+// editor reads from, or writes into, the file; `windows` is set where the system's functions differ from the
+// editor on purpose, and says why. Where Wine, not Windows, is what differs, the note begins with "Wine:" and
+// the case is not compared under Wine.
 
-namespace {
+namespace profile_cases {
 
 using namespace std::string_literals;
 
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[static_cast<unsigned char>(c) >> 4];
-      shown += kHex[static_cast<unsigned char>(c) & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 // A file's bytes in UTF-16, little- or big-endian; the text brings its own byte order mark where it has one.
-std::string Utf16(std::u16string_view text, bool bigEndian = false) {
+inline std::string Utf16(std::u16string_view text, bool bigEndian = false) {
   std::string bytes;
   for (const char16_t unit : text) {
     const char low = static_cast<char>(unit & 0xFF);
@@ -44,13 +27,23 @@ std::string Utf16(std::u16string_view text, bool bigEndian = false) {
   return bytes;
 }
 
-TEST(IniProfile, ReadsTheFirstOfDuplicatesWithoutRegardToCase) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::optional<std::string> lang;
-  };
-  const Case cases[] = {
+// Wine 8 reads the odd last byte of a UTF-16 file together with whatever byte follows it in memory as one
+// more character of the last line (seen as U+007F, and as a character outside the code page, from run to
+// run); the editor keeps the odd byte apart from the text and writes it back.
+inline constexpr const char* kWineOddByte =
+    "Wine: the odd last byte of a UTF-16 file becomes an undefined character of the last value";
+
+// The value of Lang in [MainSettings] as the editor reads it from `file`; none: the key is missing.
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::optional<std::string> lang;
+  const char* windows = nullptr;
+};
+
+// Sections and keys: the first of duplicates, names in any case, blanks and quotes.
+inline std::vector<ReadCase> NameCases() {
+  return {
       {"first of two keys", "[MainSettings]\nLang=1\nLang=0\n", "1"},
       {"names in any case", "[mainSETTINGS]\nLANG=1\n", "1"},
       {"blanks around name and value", "[ MainSettings ]\n \tLang \t= \t1 \t\r\n", "1"},
@@ -70,19 +63,11 @@ TEST(IniProfile, ReadsTheFirstOfDuplicatesWithoutRegardToCase) {
       {"below a section without its bracket", "[MainSettings\nLang=1\n", std::nullopt},
       {"in an empty text", "", std::nullopt},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IniProfile(c.text).Read("MainSettings", "Lang"), c.lang) << c.name;
-  }
 }
 
-// Files written on Windows, by hand or by old editors, read as the system's own profile functions read them.
-TEST(IniProfile, ReadsFilesFromWindowsToolsAsWindowsDoes) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::optional<std::string> lang;
-  };
-  const Case cases[] = {
+// Files written on Windows, by hand or by old editors: line ends, Ctrl-Z, UTF-16.
+inline std::vector<ReadCase> WindowsToolCases() {
+  return {
       {"lines ended by CR alone", "[Other]\rA=1\r[MainSettings]\rLang=1\r", "1"},
       {"CR alone, the last line without its end", "[MainSettings]\rDebug=1\rLang=1", "1"},
       {"a lone CR inside a CRLF file", "[MainSettings]\r\nDebug=1\rLang=1\r\n", "1"},
@@ -99,95 +84,62 @@ TEST(IniProfile, ReadsFilesFromWindowsToolsAsWindowsDoes) {
       {"UTF-16LE, Cyrillic", Utf16(u"\uFEFF[MainSettings]\r\nLang=Русский\r\n"), "Русский"},
       {"UTF-16LE, a character beyond 16 bits", Utf16(u"\uFEFF[MainSettings]\r\nLang=\U0001F600\r\n"),
        "\xF0\x9F\x98\x80"},
-      {"UTF-16LE with an odd last byte", Utf16(u"\uFEFF[MainSettings]\r\nLang=1") + "\x0A", "1"},
+      {"UTF-16LE with an odd last byte", Utf16(u"\uFEFF[MainSettings]\r\nLang=1") + "\x0A", "1",
+       kWineOddByte},
       {"UTF-16LE without a byte order mark stays 8-bit", Utf16(u"[MainSettings]\r\nLang=1\r\n"),
        std::nullopt},
       {"a second byte order mark opens no section", Utf16(u"\uFEFF\uFEFF[MainSettings]\r\nLang=1\r\n"),
        std::nullopt},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IniProfile::FromFile(c.file).Read("MainSettings", "Lang"), c.lang) << c.name;
-  }
 }
 
-// Whatever a UTF-16 file holds, read and written back untouched it gives the same bytes.
-TEST(IniProfile, WritesAUtf16FileBackByteForByte) {
-  const std::pair<const char*, std::string> files[] = {
-      {"byte order mark only", "\xFF\xFE"},
-      {"byte order mark and an odd byte", "\xFF\xFE\x41"s},
-      {"an unpaired high surrogate at the end", Utf16(u"\uFEFFA=\xD800")},
-      {"an unpaired low surrogate", Utf16(u"\uFEFF\xDC00"
-                                          u"A=1\r\n")},
-      {"a low surrogate before a high one", Utf16(u"\uFEFFA=\xDC00\xD800\r\n")},
-      {"a pair", Utf16(u"\uFEFFA=\xD83D\xDE00\r\n")},
-      {"NUL units", Utf16(u"\uFEFF[A]\0\r\nB=\0\r\n"s)},
-      {"big-endian with an odd byte", Utf16(u"\uFEFF[MainSettings]\r\n", true) + "\x00"s},
+// A value read as an integer. The editor takes plain decimal text only and gives the default for anything
+// else, so that a mistyped value never becomes a position or a switch; GetPrivateProfileInt reads the number
+// at the start of the text, in hexadecimal after "0x", and 0 where there is none. `windows` is what it gives
+// where the two differ (as Wine 8 gives it), `why` says how. A negative value reads as itself in the editor
+// and under Wine; whether Windows itself reads it so is not checked here.
+struct IntegerCase {
+  const char* text;
+  std::optional<int> value;
+  std::optional<int> windows = std::nullopt;
+  const char* why = nullptr;
+};
+
+inline std::vector<IntegerCase> IntegerCases() {
+  return {
+      {"12", 12},
+      {" -7 ", -7},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", std::nullopt, -2147483647 - 1, "Windows wraps past the largest integer"},
+      {"abc", std::nullopt, 0, "no number: Windows gives 0, not the default"},
+      {"12abc", std::nullopt, 12, "Windows takes the digits before the first other character"},
+      {"+5", std::nullopt, 5, "Windows takes a plus sign"},
+      {"0x10", std::nullopt, 16, "Windows reads hexadecimal after 0x"},
+      {"-", std::nullopt, 0, "no number: Windows gives 0, not the default"},
+      {"", std::nullopt},
+      {"1 2", std::nullopt, 1, "Windows takes the digits before the first other character"},
   };
-  for (const auto& [name, file] : files) {
-    EXPECT_EQ(Printable(IniProfile::FromFile(file).FileBytes()), Printable(file)) << name;
-  }
 }
 
-TEST(IniProfile, RefusesAValueTheFilesEncodingCannotHold) {
-  const std::string file = Utf16(u"\uFEFF[DirectoryProg]\r\nPROG=old\r\n");
-  IniProfile profile = IniProfile::FromFile(file);
-  EXPECT_FALSE(profile.Write("DirectoryProg", "PROG", "/fw/\xFF.LDR"));
-  EXPECT_FALSE(profile.Write("DirectoryProg", "PROG", "/fw/\xED\xA0\x80.LDR"));
-  EXPECT_EQ(profile.FileBytes(), file);
-  // 8-bit files take any byte, as the file system does.
-  IniProfile bytes("[DirectoryProg]\nPROG=old\n");
-  EXPECT_TRUE(bytes.Write("DirectoryProg", "PROG", "/fw/\xFF.LDR"));
-  EXPECT_EQ(bytes.Read("DirectoryProg", "PROG"), "/fw/\xFF.LDR");
-}
-
-TEST(IniProfile, RefusesAValueThatWouldStartALine) {
-  IniProfile profile("[DirectoryProg]\nPROG=old\n");
-  for (const char* value : {"a\nMainTop=9", "a\rb", "\n"}) {
-    EXPECT_FALSE(profile.Write("DirectoryProg", "PROG", value));
-  }
-  EXPECT_EQ(profile.Text(), "[DirectoryProg]\nPROG=old\n");
-}
-
-// Each file is loaded, given the program's values through its keys and saved: the bytes equal the file
-// except those values, the keys added at the end of their section and the section added at the end.
+// A file given the program's values (MainTop 305 and Lang 1 in [MainSettings], PROG /fw/new.LDR in
+// [DirectoryProg]) and saved: the bytes equal the file except those values, the keys added at the end of
+// their section and the section added at the end. `windows`: where the system reads the file before the
+// save otherwise.
 struct SavedFile {
   const char* name;
   std::string before;
   std::string after;
+  const char* windows = nullptr;
 };
 
-void CheckSavedFiles(const std::vector<SavedFile>& cases) {
-  QTemporaryDir directory;
-  ASSERT_TRUE(directory.isValid());
-  const QString path = directory.filePath("velt4on-update.ini");
-  for (const SavedFile& c : cases) {
-    SCOPED_TRACE(c.name);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(c.before.data(), static_cast<qint64>(c.before.size())),
-              static_cast<qint64>(c.before.size()));
-    file.close();
+inline const std::string kNewProg = "[DirectoryProg]\nPROG=/fw/new.LDR\n";
 
-    IniSettingsStore store(path.toStdString());
-    ASSERT_TRUE(store.WriteInteger("MainSettings", "MainTop", 305));
-    ASSERT_TRUE(store.WriteInteger("MainSettings", "Lang", 1));
-    ASSERT_TRUE(store.WriteString("DirectoryProg", "PROG", "/fw/new.LDR"));
-
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Printable(file.readAll().toStdString()), Printable(c.after));
-    file.close();
-    IniSettingsStore reread(path.toStdString());
-    EXPECT_EQ(reread.ReadInteger("MainSettings", "MainTop", 0), 305);
-    EXPECT_EQ(reread.ReadInteger("MainSettings", "Lang", 0), 1);
-    EXPECT_EQ(reread.ReadString("DirectoryProg", "PROG", ""), "/fw/new.LDR");
-  }
-}
-
-const std::string kNewProg = "[DirectoryProg]\nPROG=/fw/new.LDR\n";
-
-TEST(IniProfileFile, EveryByteButTheProgramsValuesStays) {
+// Every byte but the program's values stays.
+inline std::vector<SavedFile> KeptByteCases() {
   const std::string& newProg = kNewProg;
-  CheckSavedFiles({
+  return {
       {"lines without an equals sign and binary garbage",
        "\x01\x02garbage\n[MainSettings]\nno equals here\nMainTop=5\n\xFF\xFE\x80junk\n"
        "[DirectoryProg]\nPROG=/fw/old.LDR\nstray line\n",
@@ -224,13 +176,13 @@ TEST(IniProfileFile, EveryByteButTheProgramsValuesStays) {
        "[MainSettings\nMainTop=5\n[MainSettings]\nMainTop=305\nLang=1\n" + newProg},
       {"a quoted value", "[DirectoryProg]\r\nPROG=\"D:\\fw\\old.LDR\" \r\n",
        "[DirectoryProg]\r\nPROG=/fw/new.LDR \r\n[MainSettings]\r\nMainTop=305\r\nLang=1\r\n"},
-  });
+  };
 }
 
 // Files from Windows tools keep their own line ends and encoding; lines added to them take the same.
-TEST(IniProfileFile, FilesFromWindowsToolsKeepTheirForm) {
+inline std::vector<SavedFile> WindowsToolSavedCases() {
   const std::string crlfProg = "[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n";
-  CheckSavedFiles({
+  return {
       {"CR alone", "[MainSettings]\rMainTop=5\r",
        "[MainSettings]\rMainTop=305\rLang=1\r[DirectoryProg]\rPROG=/fw/new.LDR\r"},
       {"a lone CR inside a CRLF file", "[MainSettings]\r\nDebug=1\rMainTop=5\r\n",
@@ -250,10 +202,11 @@ TEST(IniProfileFile, FilesFromWindowsToolsKeepTheirForm) {
        Utf16(u"\uFEFF; Настройки \xD800\r\n[MainSettings]\r\nMainTop=5") + "\x7F",
        Utf16(u"\uFEFF; Настройки \xD800\r\n[MainSettings]\r\nMainTop=305\r\nLang=1\r\n"
              u"[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n") +
-           "\x7F"},
+           "\x7F",
+       kWineOddByte},
       {"UTF-16LE without a line yet", "\xFF\xFE",
        Utf16(u"\uFEFF[MainSettings]\r\nMainTop=305\r\nLang=1\r\n[DirectoryProg]\r\nPROG=/fw/new.LDR\r\n")},
-  });
+  };
 }
 
-}  // namespace
+}  // namespace profile_cases

@@ -1,29 +1,18 @@
+#include "lang/WindowsApi.h"
+// After windows.h:
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include <cerrno>
 
-#include "app/FileReplace.h"
-
-const std::string_view kPathSeparators = "\\/";
+#include "lang/Utf8Path.h"
+#include "settings/FileReplace.h"
 
 namespace {
 
 // The largest count one _write takes; a larger content goes in parts.
 constexpr std::size_t kLargestWrite = 1u << 30;
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) {
-    return {};
-  }
-  const int size = static_cast<int>(utf8.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
-}
 
 int ErrnoOfLastError() {
   switch (::GetLastError()) {
@@ -45,7 +34,7 @@ int ErrnoOfLastError() {
 FileCalls SystemFileCalls() {
   FileCalls calls;
   calls.createNew = [](const std::string& path) {
-    return ::_wopen(Wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+    return ::_wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
   };
   calls.write = [](int fd, const char* data, std::size_t size) {
@@ -55,14 +44,14 @@ FileCalls SystemFileCalls() {
   calls.sync = [](int fd) { return ::_commit(fd); };
   calls.close = [](int fd) { return ::_close(fd); };
   calls.rename = [](const std::string& from, const std::string& to) {
-    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+    if (::MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return 0;
     }
     errno = ErrnoOfLastError();
     return -1;
   };
-  calls.remove = [](const std::string& path) { return ::_wunlink(Wide(path).c_str()); };
+  calls.remove = [](const std::string& path) { return ::_wunlink(WideFromUtf8(path).c_str()); };
   // The move waited for the disk already (MOVEFILE_WRITE_THROUGH).
   calls.syncDirectory = [](const std::string&) { return 0; };
   return calls;
@@ -73,7 +62,7 @@ FileCalls SystemFileCalls() {
 std::optional<ReplaceTarget> ReplaceTargetOf(const std::string& path) {
   ReplaceTarget target;
   target.path = path;
-  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
       return target;

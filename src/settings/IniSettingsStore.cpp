@@ -1,34 +1,54 @@
-#include "app/IniSettingsStore.h"
+#include "settings/IniSettingsStore.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "lang/Utf8Path.h"
 
 namespace {
 
-constexpr qint64 kLargestSettingsFile = 1 << 20;
+constexpr std::uintmax_t kLargestSettingsFile = 1 << 20;
 
 // A missing file loads as an empty one. None when the file exists but could not be read: reads then give
 // their defaults, and writes must not replace a file whose content they never saw.
 std::optional<IniProfile> Load(const std::string& path) {
-  const QString name = QString::fromStdString(path);
-  // A dangling link counts as missing here; the replace refuses to write through it.
-  if (!QFileInfo::exists(name)) {
+  const std::filesystem::path name = PathFromUtf8(path);
+  std::error_code error;
+  // Links are followed: a dangling one counts as missing here; the replace refuses to write through it.
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
     return IniProfile();
   }
   // Only a regular file is read (a named pipe would hang the open). A settings file is a few hundred bytes;
   // anything this large is not one, and is neither read nor replaced.
-  QFile file(name);
-  if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kLargestSettingsFile) {
+  if (error || status.type() != std::filesystem::file_type::regular) {
     return std::nullopt;
   }
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
+  const std::uintmax_t size = std::filesystem::file_size(name, error);
+  if (error || size > kLargestSettingsFile) {
     return std::nullopt;
   }
-  return IniProfile::FromFile(content.toStdString());
+  std::ifstream file(name, std::ios::binary);
+  if (!file) {
+    return std::nullopt;
+  }
+  // Read to its end, not to the size seen: the file may have changed in between, within the same bound.
+  std::string content;
+  char buffer[4096];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    content.append(buffer, static_cast<std::size_t>(file.gcount()));
+    if (content.size() > kLargestSettingsFile) {
+      return std::nullopt;
+    }
+  }
+  if (file.bad()) {
+    return std::nullopt;
+  }
+  return IniProfile::FromFile(content);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // One copy of the program per user at a time, whatever the environment it was started in. On Linux the lock
 // is a listening socket in the abstract namespace named after the user's id: nothing in the filesystem takes
 // part, so nothing planted there can hang or disable it, and the system releases it when the process ends,
 // however it ends. A later copy of the same user connects to it, which asks the running copy to come to the
-// front. On Windows it is the named mutex.
+// front. On Windows it is the named mutex of that name in the session's namespace: one copy per user's
+// session, released by the system when the process ends; there a later copy cannot ask for the front.
 inline constexpr const char* kSingleInstanceName = "QOR_VELT4ON_UPDATE";
 
 class SingleInstanceLock {
@@ -38,13 +40,9 @@ class SingleInstanceLock {
   bool TakeFrontRequests();
 
  private:
-#ifdef _WIN32
-  void* mutex_ = nullptr;
-#else
-  int socket_ = -1;
-#endif
+  static constexpr std::intptr_t kNotHeld = -1;
+  // What holds the lock (SingleInstanceLinux.cpp, SingleInstanceWindows.cpp): the listening socket, or the
+  // mutex's handle.
+  std::intptr_t held_ = kNotHeld;
   std::string problem_;
 };
-
-// The box a second copy shows before it ends: English, since nothing of the program is loaded yet.
-void ShowAlreadyRunningBox();

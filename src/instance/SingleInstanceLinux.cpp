@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/SingleInstance.h"
+#include "instance/SingleInstance.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
         ::close(own);
         return Outcome::Unavailable;
       }
-      socket_ = own;
+      held_ = own;
       return Outcome::Acquired;
     }
     const int bindError = errno;
@@ -126,23 +126,23 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
 }
 
 void SingleInstanceLock::Release() {
-  if (socket_ >= 0) {
-    ::close(socket_);
-    socket_ = -1;
+  if (held_ != kNotHeld) {
+    ::close(static_cast<int>(held_));
+    held_ = kNotHeld;
   }
 }
 
 int SingleInstanceLock::RequestDescriptor() const {
-  return socket_;
+  return static_cast<int>(held_);
 }
 
 bool SingleInstanceLock::TakeFrontRequests() {
   bool front = false;
-  if (socket_ < 0) {
+  if (held_ == kNotHeld) {
     return front;
   }
   for (;;) {
-    const int knock = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int knock = ::accept4(static_cast<int>(held_), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (knock < 0) {
       if (errno == EINTR || errno == ECONNABORTED) {
         continue;

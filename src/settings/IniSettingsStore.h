@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/FileReplace.h"
-#include "app/IniProfile.h"
-#include "update/UpdateShell.h"
+#include "settings/FileReplace.h"
+#include "settings/IniProfile.h"
+#include "settings/SettingsStore.h"
 
 // One value for IniSettingsStore::WriteValues.
 struct SettingValue {

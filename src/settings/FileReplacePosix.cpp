@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "app/FileReplace.h"
-
-const std::string_view kPathSeparators = "/";
+#include "settings/FileReplace.h"
 
 namespace {
 

@@ -48,6 +48,3 @@ std::optional<ReplaceTarget> ReplaceTargetOf(const std::string& path);
 
 // Gives the new file `fd` the owner and the mode of the existing target.
 bool KeepOwnerAndMode(int fd, const ReplaceTarget& target);
-
-// The separators of a path's directories.
-extern const std::string_view kPathSeparators;

@@ -1,6 +1,6 @@
-#include "app/SingleInstance.h"
-
 #include "lang/WindowsApi.h"
+// After windows.h:
+#include "instance/SingleInstance.h"
 
 SingleInstanceLock::~SingleInstanceLock() {
   Release();
@@ -13,7 +13,8 @@ std::string SingleInstanceLock::Name() {
 SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
   Release();
   problem_.clear();
-  // Creating an existing mutex opens it and says so: the test and the creation are one step.
+  // Creating an existing mutex opens it and says so: the test and the creation are one step. A name without
+  // a "Global\" or "Local\" prefix lives in the session's namespace.
   HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kSingleInstanceName);
   if (mutex == nullptr) {
     problem_ = "cannot create the mutex " + Name() + " (error " + std::to_string(::GetLastError()) + ")";
@@ -23,14 +24,14 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
     ::CloseHandle(mutex);
     return Outcome::HeldElsewhere;
   }
-  mutex_ = mutex;
+  held_ = reinterpret_cast<std::intptr_t>(mutex);
   return Outcome::Acquired;
 }
 
 void SingleInstanceLock::Release() {
-  if (mutex_ != nullptr) {
-    ::CloseHandle(static_cast<HANDLE>(mutex_));
-    mutex_ = nullptr;
+  if (held_ != kNotHeld) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(held_));
+    held_ = kNotHeld;
   }
 }
 

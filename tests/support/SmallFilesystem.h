@@ -8,11 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "ScratchDirectory.h"
 
 // A small file system of a test's own: a tmpfs mounted in the private mount namespace of a child process and
 // reached from the test through /proc/<child>/root. Nothing is mounted where the rest of the machine looks,
@@ -22,11 +23,11 @@ class SmallFilesystem {
  public:
   // `options` as for mount -o, e.g. "size=64k".
   explicit SmallFilesystem(const std::string& options) {
-    if (!mountPoint_.isValid()) {
+    if (!mountPoint_.IsValid()) {
       error_ = "no temporary directory";
       return;
     }
-    const std::string point = mountPoint_.path().toStdString();
+    const std::string point = mountPoint_.Path();
     const std::string data = options + ",mode=0700";
     std::array<int, 2> report{};
     if (::pipe2(report.data(), O_CLOEXEC) != 0) {
@@ -106,7 +107,7 @@ class SmallFilesystem {
     root_.clear();
   }
 
-  QTemporaryDir mountPoint_;
+  ScratchDirectory mountPoint_;
   pid_t child_ = -1;
   std::string root_;
   std::string error_;

@@ -1,9 +1,11 @@
-#include "app/FileReplace.h"
+#include "settings/FileReplace.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <random>
+
+#include "settings/PathSeparators.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/SettingsLocation.h"
+#include "settings/SettingsLocation.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ProfileEncoding.h"
+#include "settings/ProfileEncoding.h"
 
 // The text of a settings file in the private-profile format, edited where it stands. Sections are lines
 // "[name]", keys are lines "name=value" below their section; names compare without regard to (ASCII) case,

@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "app/AlreadyRunningBox.h"
 
 #include <QMessageBox>
 

@@ -14,13 +14,12 @@ std::string SettingsPathFor(const std::string& programPath);
 std::string ChooseSettingsPath(const std::string& programPath, const std::string& configDirectory,
                                bool programDirectoryIsUsers);
 
-// The settings file of the program at `programPath` for the user running this process.
+// The settings file of the program at `programPath` (an absolute path) for the user running this process.
 std::string SettingsPathForProgram(const std::string& programPath);
 
-// The settings file of this program, chosen once per run (its directory made where it is missing). A path
-// given to UseSettingsFile takes its place (an empty path restores the choice).
-std::string SettingsFilePath();
-void UseSettingsFile(const std::string& path);
+// Makes the directory that will hold the settings file `path`, with its parents, where it is missing (the
+// configuration directory of a fresh account); false when it is missing still.
+bool MakeSettingsDirectory(const std::string& path);
 
 // A folder where installed programs live (/usr and below, /bin, /sbin, /opt, /snap): a copy there belongs to
 // the system, whoever owns the folder.

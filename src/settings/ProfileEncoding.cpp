@@ -1,4 +1,4 @@
-#include "app/ProfileEncoding.h"
+#include "settings/ProfileEncoding.h"
 
 #include <cstdint>
 #include <optional>
