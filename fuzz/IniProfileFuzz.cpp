@@ -10,21 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ProgramSettingsKeys.h"
 #include "settings/IniProfile.h"
 
 namespace {
 
-struct Key {
-  const char* section;
-  const char* name;
-};
-
-constexpr Key kProgramKeys[] = {
-    {"MainSettings", "MainTop"}, {"MainSettings", "MainLeft"}, {"MainSettings", "ActivePage"},
-    {"MainSettings", "Lang"},    {"MainSettings", "Log"},      {"MainSettings", "Debug"},
-    {"DirectoryProg", "PROG"},
-};
-constexpr std::size_t kKeyCount = std::size(kProgramKeys);
+constexpr std::size_t kKeyCount = std::size(kProgramSettingsKeys);
 
 struct Line {
   std::string_view content;
@@ -115,7 +106,7 @@ void CheckOnlyProgramLinesChanged(std::string_view input, std::string_view outpu
       continue;
     }
     if (value < values.size()) {
-      Require(line.content == std::string(kProgramKeys[value].name) + "=" + values[value]);
+      Require(line.content == std::string(kProgramSettingsKeys[value].name) + "=" + values[value]);
     } else {
       Require(IsProgramSection(line.content));
     }
@@ -133,19 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = profile.Text();
   const std::vector<std::string> values = UniqueValues(before);
   for (std::size_t i = 0; i < kKeyCount; ++i) {
-    Require(profile.Write(kProgramKeys[i].section, kProgramKeys[i].name, values[i]));
+    Require(profile.Write(kProgramSettingsKeys[i].section, kProgramSettingsKeys[i].name, values[i]));
   }
   const std::string output = profile.Text();
   CheckOnlyProgramLinesChanged(before, output, values);
   for (std::size_t i = 0; i < kKeyCount; ++i) {
-    Require(profile.Read(kProgramKeys[i].section, kProgramKeys[i].name) == values[i]);
-    Require(profile.Write(kProgramKeys[i].section, kProgramKeys[i].name, values[i]));
+    Require(profile.Read(kProgramSettingsKeys[i].section, kProgramSettingsKeys[i].name) == values[i]);
+    Require(profile.Write(kProgramSettingsKeys[i].section, kProgramSettingsKeys[i].name, values[i]));
   }
   Require(profile.Text() == output);
   const IniProfile reread = IniProfile::FromFile(profile.FileBytes());
   Require(reread.Text() == output);
   for (std::size_t i = 0; i < kKeyCount; ++i) {
-    Require(reread.Read(kProgramKeys[i].section, kProgramKeys[i].name) == values[i]);
+    Require(reread.Read(kProgramSettingsKeys[i].section, kProgramSettingsKeys[i].name) == values[i]);
   }
   return 0;
 }

@@ -32,8 +32,9 @@ constexpr BilingualText kClosesAfterReset = BILINGUAL("Программа зак
                                                       "The program will close when the device reset ends");
 }  // namespace
 
-TMainForm::TMainForm(HidTransport& transport, QWidget* parent)
+TMainForm::TMainForm(HidTransport& transport, std::string settingsPath, QWidget* parent)
     : QMainWindow(parent),
+      settingsPath_(std::move(settingsPath)),
       link_(std::make_unique<ControllerLink>(transport, WindowLinkHooks(), this)),
       monitor_(std::make_unique<DeviceMonitor>(*link_)) {
   CreateComponents();

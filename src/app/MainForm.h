@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/OpenDialog.h"
 #include "app/UpdateFileChoice.h"
@@ -38,7 +39,8 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, publ
   Q_OBJECT
 
  public:
-  explicit TMainForm(HidTransport& transport, QWidget* parent = nullptr);
+  // The window keeps its settings in the file at `settingsPath` (none when empty).
+  TMainForm(HidTransport& transport, std::string settingsPath, QWidget* parent = nullptr);
   ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
@@ -136,6 +138,10 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, publ
 
   std::string StatusText() const;
 
+  // The settings file; another one takes its place for the saves to come.
+  const std::string& SettingsPath() const { return settingsPath_; }
+  void UseSettingsFile(std::string path) { settingsPath_ = std::move(path); }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -149,6 +155,7 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, publ
   void EnablePollTimer(bool enabled);
   void RunToolbarProcedure(const std::function<void()>& procedure, const BilingualText& closeNotice);
 
+  std::string settingsPath_;
   std::unique_ptr<ControllerLink> link_;
   std::unique_ptr<DeviceMonitor> monitor_;
   std::unique_ptr<ProgressStrip> progressStrip_;

@@ -103,5 +103,5 @@ DialogOutcome TMainForm::ExecuteOpenDialog(const OpenDialogRequest& request, std
 }
 
 std::unique_ptr<SettingsStore> TMainForm::OpenSettings() {
-  return OpenSettingsFile(*this);
+  return OpenSettingsFile(settingsPath_, *this);
 }

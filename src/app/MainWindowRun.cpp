@@ -5,8 +5,8 @@
 
 #include "app/MainForm.h"
 
-int RunMainWindow(HidTransport& transport, HotplugWatch* hotplug) {
-  TMainForm form(transport);
+int RunMainWindow(HidTransport& transport, const std::string& settingsPath, HotplugWatch* hotplug) {
+  TMainForm form(transport, settingsPath);
   form.WatchHotplug(hotplug);
   if (form.ClosedBySignal()) {
     form.close();

@@ -8,7 +8,6 @@
 
 #include "app/LanguageSwitch.h"
 #include "app/MainForm.h"
-#include "app/SettingsFilePath.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 
@@ -37,8 +36,7 @@ QSize PrimaryScreenSize() {
 
 }  // namespace
 
-std::unique_ptr<IniSettingsStore> OpenSettingsFile(UpdateShell& boxes) {
-  const std::string path = SettingsFilePath();
+std::unique_ptr<IniSettingsStore> OpenSettingsFile(const std::string& path, UpdateShell& boxes) {
   const QFileInfo file(QString::fromStdString(path));
   if (path.empty() || (file.exists() && (!file.isFile() || !file.isReadable()))) {
     MessageBoxFmt(boxes, kBoxError, "%s", SelectText(kOpenError));
@@ -65,7 +63,7 @@ WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize wind
 
 void LoadSettings(TMainForm& form) {
   const QSize screen = PrimaryScreenSize();
-  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form);
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form.SettingsPath(), form);
   if (store == nullptr) {
     return;
   }
@@ -81,7 +79,7 @@ void LoadSettings(TMainForm& form) {
 }
 
 void SaveSettings(TMainForm& form) {
-  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form);
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form.SettingsPath(), form);
   if (store == nullptr) {
     return;
   }
@@ -95,6 +93,6 @@ void SaveSettings(TMainForm& form) {
       {kMainSettings, kKeyDebug, BoolValue(form.MenuItemDebug->isChecked())},
   });
   if (!saved) {
-    MessageBoxFmt(form, kBoxError, SelectText(kWriteError), SettingsFilePath().c_str());
+    MessageBoxFmt(form, kBoxError, SelectText(kWriteError), form.SettingsPath().c_str());
   }
 }

@@ -11,9 +11,9 @@ class TMainForm;
 // Section and keys of the settings file.
 inline constexpr const char* kMainSettings = "MainSettings";
 
-// The settings file for one operation, or nullptr after an error box of `boxes` when it exists but cannot be
-// read.
-std::unique_ptr<IniSettingsStore> OpenSettingsFile(UpdateShell& boxes);
+// The settings file at `path` for one operation, or nullptr after an error box of `boxes` when there is none
+// or it exists but cannot be read.
+std::unique_ptr<IniSettingsStore> OpenSettingsFile(const std::string& path, UpdateShell& boxes);
 
 // The window's state as the settings file holds it, each value checked against its bounds.
 struct WindowSettings {

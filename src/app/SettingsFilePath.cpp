@@ -5,23 +5,13 @@
 
 #include "settings/SettingsLocation.h"
 
-namespace {
-std::string chosenPath;
-}
-
-std::string SettingsFilePath() {
-  if (chosenPath.empty()) {
-    const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    chosenPath = SettingsPathForProgram(program.toStdString());
-    // The configuration directory may not exist yet on a fresh account; a directory that cannot be made
-    // shows at the first save.
-    if (!chosenPath.empty()) {
-      MakeSettingsDirectory(chosenPath);
-    }
+std::string ProgramSettingsFilePath() {
+  const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+  const std::string path = SettingsPathForProgram(program.toStdString());
+  // The configuration directory may not exist yet on a fresh account; a directory that cannot be made
+  // shows at the first save.
+  if (!path.empty()) {
+    MakeSettingsDirectory(path);
   }
-  return chosenPath;
-}
-
-void UseSettingsFile(const std::string& path) {
-  chosenPath = path;
+  return path;
 }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-// The settings file of this program, chosen once per run (its directory made where it is missing). A path
-// given to UseSettingsFile takes its place (an empty path restores the choice).
-std::string SettingsFilePath();
-void UseSettingsFile(const std::string& path);
+// The settings file of this program, as its place and its user choose it (its directory made where it is
+// missing); empty when there is none.
+std::string ProgramSettingsFilePath();

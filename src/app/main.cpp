@@ -8,6 +8,7 @@
 #include "app/GuardedApplication.h"
 #include "app/InformationOptions.h"
 #include "app/MainWindowRun.h"
+#include "app/SettingsFilePath.h"
 #include "app/SignalClose.h"
 #include "instance/SingleInstance.h"
 #include "link/SystemHidTransport.h"
@@ -31,7 +32,7 @@ int RunProgram() {
   FrontRequests frontRequests(lock, &BringMainFormToFront);
   const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();
   const std::unique_ptr<HotplugWatch> hotplug = OpenSystemHotplugWatch();
-  return RunMainWindow(*transport, hotplug.get());
+  return RunMainWindow(*transport, ProgramSettingsFilePath(), hotplug.get());
 }
 
 }  // namespace

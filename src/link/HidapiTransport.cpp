@@ -40,12 +40,7 @@ std::u16string ToUtf16(const wchar_t* text) {
 }
 
 OpenFailure OpenFailureOf(int error) {
-#ifdef _WIN32
-  (void)error;
-  return OpenFailure::Unavailable;
-#else
   return error == EACCES || error == EPERM ? OpenFailure::Denied : OpenFailure::Unavailable;
-#endif
 }
 
 bool ReadString(int (*read)(hid_device*, wchar_t*, size_t), HidHandle handle, std::u16string& text) {

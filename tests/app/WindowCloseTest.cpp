@@ -91,7 +91,7 @@ using CloseBySignal = WindowTest;
 // the exit code tells that it failed.
 TEST_F(CloseBySignal, AFailedSaveIsReportedOnStandardErrorWithoutABox) {
   const std::string unwritable = directory.filePath("missing/velt4on-update.ini").toStdString();
-  UseSettingsFile(unwritable);
+  form->UseSettingsFile(unwritable);
   BoxAnswerer answerer([](QMessageBox&) {});
   testing::internal::CaptureStderr();
   CloseOnSignal();
@@ -141,13 +141,11 @@ class ProgramRun : public testing::Test {
     ASSERT_TRUE(directory.isValid());
     settingsPath = directory.filePath("velt4on-update.ini");
     ASSERT_TRUE(QDir().mkpath(settingsPath));
-    UseSettingsFile(settingsPath.toStdString());
     SetLanguageIndex(0);
     QApplication::instance()->installEventFilter(&shows);
   }
   void TearDown() override {
     QApplication::instance()->removeEventFilter(&shows);
-    UseSettingsFile({});
     SetLanguageIndex(0);
   }
 
@@ -187,7 +185,7 @@ TEST_F(ProgramRun, ASignalDuringTheStartUpBoxEndsTheProgramAfterIt) {
   watchdog.start(10000);
   testing::internal::CaptureStderr();
   SimTransport transport;
-  const int exitCode = RunMainWindow(transport);
+  const int exitCode = RunMainWindow(transport, settingsPath.toStdString());
   const std::string standardError = testing::internal::GetCapturedStderr();
   EXPECT_EQ(startBox, "Ошибка чтения файла конфигурации программы");
   EXPECT_FALSE(shows.shown);

@@ -15,7 +15,6 @@
 
 #include "app/MainForm.h"
 #include "app/OpenDialog.h"
-#include "app/SettingsFilePath.h"
 #include "lang/Language.h"
 #include "link/CommandExchange.h"
 #include "link/DeviceHandle.h"
@@ -29,10 +28,9 @@ class WindowTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(directory.isValid());
     settingsPath = directory.filePath("velt4on-update.ini").toStdString();
-    UseSettingsFile(settingsPath);
     SetLanguageIndex(0);
     BeforeWindow();
-    form = std::make_unique<TMainForm>(transport);
+    form = std::make_unique<TMainForm>(transport, settingsPath);
     pollRunningAfterCreate = form->TimerQORNOVRATOUCHTest->isActive();
     form->TimerQORNOVRATOUCHTest->stop();
     form->show();
@@ -41,11 +39,10 @@ class WindowTest : public testing::Test {
 
   void TearDown() override {
     form.reset();
-    UseSettingsFile({});
     SetLanguageIndex(0);
   }
 
-  // Runs before the window is created (to prepare its settings file).
+  // Runs before the window is created (to prepare its settings file, or choose another in `settingsPath`).
   virtual void BeforeWindow() {}
 
   QTemporaryDir directory;

@@ -132,7 +132,7 @@ TEST_F(WithUnreadableSettings, StartShowsTheErrorAndGoesOnWithDefaultsAndTheWind
 
 TEST_F(WindowSettings, AFileThatCannotBeWrittenGivesOneBoxAndTheWindowStillCloses) {
   const std::string unwritable = directory.filePath("missing/velt4on-update.ini").toStdString();
-  UseSettingsFile(unwritable);
+  form->UseSettingsFile(unwritable);
   int boxes = 0;
   QString text;
   BoxAnswerer first([&](QMessageBox& box) {
@@ -182,7 +182,6 @@ class SettingsOnAFullDisk : public WindowTest {
       GTEST_SKIP() << "no file system of the test's own: " << disk.Error();
     }
     settingsPath = disk.Path("velt4on-update.ini");
-    UseSettingsFile(settingsPath);
     QFile file(QString::fromStdString(settingsPath));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(kContent), kContent.size());

@@ -33,7 +33,6 @@
 #include "app/FormWidgets.h"
 #include "app/MainForm.h"
 #include "app/MainWindowRun.h"
-#include "app/SettingsFilePath.h"
 #include "app/SignalClose.h"
 #include "instance/SingleInstance.h"
 #include "link/CommandPacket.h"
@@ -215,8 +214,7 @@ class WindowOverHidraw : public testing::Test {
     ASSERT_EQ(lock_.TryAcquire(), SingleInstanceLock::Outcome::Acquired) << lock_.Problem();
     settingsPath_ = dir_.File("velt4on-update.ini");
     std::ofstream(settingsPath_) << "[MainSettings]\nLang=1\n";
-    UseSettingsFile(settingsPath_);
-    form_ = std::make_unique<TMainForm>(hidapi_);
+    form_ = std::make_unique<TMainForm>(hidapi_, settingsPath_);
     form_->show();
     log_ = std::make_unique<LogHistory>(*form_->Memo);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
@@ -231,7 +229,6 @@ class WindowOverHidraw : public testing::Test {
       form_->close();
       form_.reset();
     }
-    UseSettingsFile({});
   }
 
   // Writes the tests' update file, waits for the controller, chooses the file in the dialog and clicks the

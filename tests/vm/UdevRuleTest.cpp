@@ -25,7 +25,6 @@
 
 #include "SimProcess.h"
 #include "app/MainForm.h"
-#include "app/SettingsFilePath.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 
@@ -194,10 +193,9 @@ TEST_F(UdevRule, WithoutAGrantTheWindowSaysSoAndNamesTheRule) {
   TempDir dir;
   const std::string settings = dir.File("velt4on-update.ini");
   std::ofstream(settings) << "[MainSettings]\nLang=1\n";
-  UseSettingsFile(settings);
   HidapiTransport hidapi;
   {
-    TMainForm form(hidapi);
+    TMainForm form(hidapi, settings);
     form.show();
     // The monitor polls every 200 ms: a few seconds give it many chances to connect.
     QTest::qWait(3000);
@@ -208,7 +206,6 @@ TEST_F(UdevRule, WithoutAGrantTheWindowSaysSoAndNamesTheRule) {
     EXPECT_THAT(form.Memo->toPlainText().toStdString(), Not(HasSubstr("Controller is connected")));
     EXPECT_THAT(form.Memo->toPlainText().toStdString(), HasSubstr("70-velt4on.rules"));
   }
-  UseSettingsFile({});
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 
 #include "SimProcess.h"
 #include "app/MainForm.h"
-#include "app/SettingsFilePath.h"
 #include "link/DeviceHandle.h"
 #include "link/HidapiTransport.h"
 
@@ -86,10 +85,9 @@ TEST_P(WindowDescriptors, StayTheSameOverAHundredPolls) {
   TempDir dir;
   const std::string settings = dir.File("velt4on-update.ini");
   std::ofstream(settings) << "[MainSettings]\nLang=1\n";
-  UseSettingsFile(settings);
   HidapiTransport hidapi;
   {
-    TMainForm form(hidapi);
+    TMainForm form(hidapi, settings);
     int polls = 0;
     QObject::connect(form.TimerQORNOVRATOUCHTest, &QTimer::timeout, [&] { ++polls; });
     form.show();
@@ -109,7 +107,6 @@ TEST_P(WindowDescriptors, StayTheSameOverAHundredPolls) {
     }
     form.close();
   }
-  UseSettingsFile({});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProfileCases.h"
+#include "ProgramSettingsKeys.h"
 #include "ScratchDirectory.h"
 #include "lang/Utf8Path.h"
 #include "settings/IniProfile.h"
@@ -19,18 +20,6 @@
 namespace {
 
 using namespace profile_cases;
-
-struct Key {
-  const char* section;
-  const char* name;
-};
-
-// Every key the program reads.
-constexpr Key kProgramKeys[] = {
-    {"MainSettings", "MainTop"}, {"MainSettings", "MainLeft"}, {"MainSettings", "ActivePage"},
-    {"MainSettings", "Lang"},    {"MainSettings", "Log"},      {"MainSettings", "Debug"},
-    {"DirectoryProg", "PROG"},
-};
 
 // What the profile functions give for a missing key: a default no file holds.
 constexpr char kMissing[] = "\x01missing";
@@ -46,7 +35,7 @@ bool IsAscii(const std::string& text) {
 
 // The value as Windows reads it; none for a missing key. The A function hands back text in the ANSI code
 // page, the editor UTF-8: a value beyond ASCII is compared through the W function instead.
-std::optional<std::string> WindowsRead(const std::string& path, const Key& key, bool wide) {
+std::optional<std::string> WindowsRead(const std::string& path, const ProgramSettingsKey& key, bool wide) {
   std::string value;
   if (wide) {
     std::wstring buffer(4096, L'\0');
@@ -107,7 +96,7 @@ class ProfileAgreement : public testing::Test {
     const IniProfile profile = IniProfile::FromFile(bytes);
     bool same = true;
     std::string differences;
-    for (const Key& key : kProgramKeys) {
+    for (const ProgramSettingsKey& key : kProgramSettingsKeys) {
       const std::optional<std::string> editor = profile.Read(key.section, key.name);
       const std::optional<std::string> system = WindowsRead(path, key, editor && !IsAscii(*editor));
       if (editor != system) {
