@@ -141,10 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(300, imageSize);
   const std::string path = (rig.Directory() / "update.LDR").string();
   Require(file.WriteTo(path), "the update file can be written");
-  env.shell.dialogAnswers.push_back({DialogOutcome::Chosen, path});
 
   env.RunFor(400);
-  const UpdateOutcome outcome = RunUpdate(link, monitor, DialogFileSource(env.shell), env.shell).outcome;
+  const UpdateOutcome outcome = RunUpdate(link, monitor, path, env.shell).outcome;
 
   const bool complete = controller.FlashImage() == ExpectedFlash(file.Build());
   const bool noticed = !env.shell.notices.empty();
