@@ -6,6 +6,14 @@
 #include <QPointer>
 #include <QTranslator>
 
+// Where the program carries Qt's texts inside (the Windows build), they are resources of a static library,
+// whose registration nothing else would pull into the program.
+#ifdef VELT4ON_QT_TRANSLATIONS_BUILT_IN
+static void RegisterBuiltInQtTranslations() {
+  Q_INIT_RESOURCE(QtTranslations);
+}
+#endif
+
 namespace {
 // Loaded once, owned by the application object.
 QPointer<QTranslator> russian;
@@ -18,8 +26,15 @@ void UseQtTranslations(int languageIndex) {
     return;
   }
   if (russian == nullptr) {
+#ifdef VELT4ON_QT_TRANSLATIONS_BUILT_IN
+    RegisterBuiltInQtTranslations();
+#endif
     russian = new QTranslator(application);
-    russianLoaded = russian->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+    // Built in, or else the installed Qt's.
+    const QLocale locale(QLocale::Russian);
+    russianLoaded = russian->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                  QStringLiteral(":/translations")) ||
+                    russian->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                                   QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   }
   // Installing again would put a second copy in Qt's list; removing first keeps one.

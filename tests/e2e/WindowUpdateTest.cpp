@@ -30,6 +30,7 @@
 #include <ostream>
 
 #include "SimProcess.h"
+#include "WindowDriving.h"
 #include "app/FormWidgets.h"
 #include "app/MainForm.h"
 #include "app/MainWindowRun.h"
@@ -66,116 +67,6 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 std::string Hex(const CommandPacket& packet) {
   return Hex(std::vector<std::uint8_t>(packet.begin(), packet.end()));
 }
-
-// Processes events until `condition` holds or `limitMs` pass.
-bool WaitFor(const std::function<bool()>& condition, int limitMs) {
-  return QTest::qWaitFor(condition, limitMs);
-}
-
-// Every message box that appears, as "title: text", answered so that nothing waits for a user: No where the
-// box asks, else its first button.
-class BoxRecorder {
- public:
-  BoxRecorder() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start(10);
-  }
-  const std::vector<std::string>& Boxes() const { return boxes_; }
-
- private:
-  void Poll() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      if (box == nullptr || !box->isVisible()) {
-        continue;
-      }
-      boxes_.push_back((box->windowTitle() + ": " + box->text()).toStdString());
-      if (QAbstractButton* no = box->button(QMessageBox::No)) {
-        no->click();
-      } else if (!box->buttons().isEmpty()) {
-        box->buttons().constFirst()->click();
-      } else {
-        box->close();
-      }
-    }
-  }
-
-  QTimer timer_;
-  std::vector<std::string> boxes_;
-};
-
-// Chooses `path` in the next open-file dialog, as a user picking the file would.
-class FileChooser {
- public:
-  explicit FileChooser(const std::string& path) : path_(QString::fromStdString(path)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr || !dialog->isVisible()) {
-        return;
-      }
-      timer_.stop();
-      answered_ = true;
-      dialog->selectFile(path_);
-      // Through QDialog, where accept() is public; the dialog's own accept() runs.
-      static_cast<QDialog*>(dialog)->accept();
-    });
-    timer_.start(10);
-  }
-  bool Answered() const { return answered_; }
-
- private:
-  QString path_;
-  QTimer timer_;
-  bool answered_ = false;
-};
-
-// Every line the log pane has shown, in order, with a mark where it was cleared: the monitor's banners come
-// and go faster than a test can look.
-class LogHistory {
- public:
-  static constexpr const char* kCleared = "<cleared>";
-
-  explicit LogHistory(QPlainTextEdit& log) : log_(log) {
-    QObject::connect(&log_, &QPlainTextEdit::textChanged, [this] { Follow(); });
-    Follow();
-  }
-  std::size_t Size() const { return lines_.size(); }
-  // True when the lines shown since `from` hold `expected` in this order, other lines between them.
-  bool ShowedInOrder(std::size_t from, const std::vector<std::string>& expected) const {
-    auto next = expected.begin();
-    for (std::size_t i = from; i < lines_.size() && next != expected.end(); ++i) {
-      if (lines_[i] == *next) {
-        ++next;
-      }
-    }
-    return next == expected.end();
-  }
-  std::string Text(std::size_t from) const {
-    std::string text;
-    for (std::size_t i = from; i < lines_.size(); ++i) {
-      text += lines_[i] + "\n";
-    }
-    return text;
-  }
-
- private:
-  void Follow() {
-    const QTextDocument* document = log_.document();
-    const int count = document->isEmpty() ? 0 : document->blockCount();
-    if (count < seen_ || (count == 0 && seen_ != 0)) {
-      lines_.emplace_back(kCleared);
-      seen_ = 0;
-    }
-    for (int i = seen_; i < count; ++i) {
-      lines_.push_back(document->findBlockByNumber(i).text().toStdString());
-    }
-    seen_ = count;
-  }
-
-  QPlainTextEdit& log_;
-  std::vector<std::string> lines_;
-  int seen_ = 0;
-};
 
 // The update file of the tests: version 2.03, an image of 1000 bytes, so that the transfer of L + 32 bytes
 // ends in a block of 8.
