@@ -2,13 +2,11 @@
 // built in, the SetupAPI/HID.DLL transport), driven from inside by clicks as a user would. A window needs a
 // display, and the controller comes from velt4on-sim outside Wine, so scripts/windows-check runs this program
 // itself, under Xvfb, apart from ctest:
-//   WindowLanguage.*   without a controller: the caption (Qt's and the one Windows shows) and a question box
-//   in
-//                      each language, the box's buttons being Qt's own texts;
-//   WindowUnderSim.*   under velt4on-sim with the controller in its loader: the window shows it, and one
-//   click
-//                      updates it from the file VELT4ON_CHECK_FILE (a Windows path) through the open-file
-//                      dialog in Russian; windows-check compares the controller's flash with the file.
+// - WindowLanguage.*: without a controller, the caption (Qt's and the one Windows shows) and a question box
+//   in each language; run in an English Windows, where "Да" and "Нет" can only be Qt's texts built in;
+// - WindowUnderSim.*: under velt4on-sim with the controller in its loader, the window shows it, and one click
+//   updates it from the file VELT4ON_CHECK_FILE (a Windows path) through the open-file dialog in Russian;
+//   windows-check compares the controller's flash with the file.
 #include <gtest/gtest.h>
 
 #include <QApplication>
