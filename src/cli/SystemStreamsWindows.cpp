@@ -2,9 +2,8 @@
 // After windows.h.
 #include <shellapi.h>
 
-#include <climits>
-
 #include "cli/SystemStreams.h"
+#include "lang/ConsoleText.h"
 #include "lang/Utf8Path.h"
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -23,29 +22,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 namespace {
 
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
-}
-
 void Write(DWORD which, std::string_view text) {
-  const HANDLE handle = ::GetStdHandle(which);
-  if (text.empty() || text.size() > INT_MAX) {
-    return;
-  }
-  if (IsConsole(handle)) {
-    const std::wstring wide = WideFromUtf8(text);
-    DWORD written = 0;
-    ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-  for (std::size_t done = 0; done < text.size();) {
-    DWORD written = 0;
-    if (!::WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    done += written;
+  if (!text.empty()) {
+    WriteUtf8Text(::GetStdHandle(which), text);
   }
 }
 
@@ -61,7 +40,7 @@ void WriteStandardError(std::string_view text) {
 
 std::string ReadStandardInputLine() {
   const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
-  const bool console = IsConsole(handle);
+  const bool console = IsConsoleHandle(handle);
   std::wstring wide;
   std::string bytes;
   for (;;) {
