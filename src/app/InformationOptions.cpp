@@ -1,7 +1,8 @@
 #include "app/InformationOptions.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "app/InformationPlatform.h"
 
 namespace {
 
@@ -15,12 +16,7 @@ constexpr std::string_view kHelpText =
     "\n"
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
-    "\n"
-    "Settings are kept in the user's configuration directory ($XDG_CONFIG_HOME/velt4on-update.ini,\n"
-    "usually ~/.config/velt4on-update.ini), or in velt4on-update.ini beside the program when the\n"
-    "program's directory belongs to the user.\n"
-    "On Linux the udev rule 70-velt4on.rules (installed with the package) lets the user at the desktop open\n"
-    "the controller.\n";
+    "\n";
 
 }  // namespace
 
@@ -28,7 +24,7 @@ std::optional<std::string> InformationOptionText(int argc, const char* const* ar
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
-      return std::string(kHelpText);
+      return std::string(kHelpText) + SettingsHelpText();
     }
     if (argument == "--version") {
       return std::string("velt4on-update " VELT4ON_VERSION "\n");
@@ -42,6 +38,5 @@ std::optional<int> PrintInformationOption(int argc, const char* const* argv) {
   if (!text) {
     return std::nullopt;
   }
-  const bool written = std::fputs(text->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-  return written ? 0 : 1;
+  return WriteInformation(*text) ? 0 : 1;
 }

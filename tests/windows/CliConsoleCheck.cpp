@@ -15,11 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// velt4on-cli.exe of the same build.
-fs::path CliProgram() {
+// A program of the same build, from its path relative to this one's.
+fs::path ProgramOfThisBuild(const char* fromTest) {
   std::wstring self(MAX_PATH, L'\0');
   self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-  return (fs::path(self).parent_path() / VELT4ON_CLI_FROM_TEST).lexically_normal();
+  return (fs::path(self).parent_path() / fromTest).lexically_normal();
+}
+
+fs::path CliProgram() {
+  return ProgramOfThisBuild(VELT4ON_CLI_FROM_TEST);
 }
 
 class CliConsole : public testing::Test {
@@ -30,9 +34,10 @@ class CliConsole : public testing::Test {
     ASSERT_TRUE(::AllocConsole()) << "no console (error " << ::GetLastError() << "): is there a display?";
   }
 
-  // Runs velt4on-cli.exe with `arguments` in the console, from a cleared screen; what the console shows
-  // afterwards, every row of the buffer one after the other (a long line continues on the next row).
-  std::wstring RunInConsole(const std::wstring& arguments) {
+  // Runs `program` (velt4on-cli.exe unless another is named) with `arguments` in the console, from a cleared
+  // screen; what the console shows afterwards, every row of the buffer one after the other (a long line
+  // continues on the next row).
+  std::wstring RunInConsole(const std::wstring& arguments, const fs::path& program = CliProgram()) {
     const HANDLE screen =
         ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, 0, nullptr);
@@ -44,7 +49,7 @@ class CliConsole : public testing::Test {
     ::FillConsoleOutputCharacterW(screen, L' ', cells, COORD{0, 0}, &done);
     ::SetConsoleCursorPosition(screen, COORD{0, 0});
 
-    std::wstring commandLine = L"\"" + CliProgram().native() + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + program.native() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -91,5 +96,21 @@ TEST_F(CliConsole, ShowsRussianOnBothStreams) {
   std::error_code ignored;
   fs::remove_all(directory, ignored);
 }
+
+#ifdef VELT4ON_WINDOW_FROM_TEST
+// velt4on-update.exe is a window program: started from a console, it answers --version and --help in that
+// console, with the Windows help. (Wine hands such a program its parent's console as standard output, where
+// Windows gives it none and the program attaches to the parent's console itself: that path is Windows'.)
+class WindowProgramConsole : public CliConsole {};
+
+TEST_F(WindowProgramConsole, AnswersVersionAndHelpInTheConsoleItWasStartedFrom) {
+  const fs::path program = ProgramOfThisBuild(VELT4ON_WINDOW_FROM_TEST);
+  const std::wstring version = RunInConsole(L"--version", program);
+  EXPECT_NE(version.find(WideFromUtf8("velt4on-update " VELT4ON_VERSION)), std::wstring::npos)
+      << Utf8FromWide(version);
+  const std::wstring help = RunInConsole(L"--help", program);
+  EXPECT_NE(help.find(L"%APPDATA%\\velt4on-update.ini"), std::wstring::npos) << Utf8FromWide(help);
+}
+#endif
 
 }  // namespace
