@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxDevices = 32;
 // Everything velt4on-sim is told on its command line. Its own DeviceOptions are the controller's when no
 // --device is given, and every --device's starting point otherwise.
 struct HarnessOptions : DeviceOptions {
-  bool devicePresent = true;  // false: an empty bus, nothing behind /dev/hidraw0
+  bool devicePresent = true;    // false: an empty bus, nothing behind /dev/hidraw0
   bool stringsForWine = false;  // the strings also where Wine's HID bus reads them (HidrawDeviceTree)
   DecoyDevice decoy;
   // One entry per --device, in the order given, record paths resolved; empty: one controller as above.

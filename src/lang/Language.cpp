@@ -6,9 +6,13 @@ namespace {
 int currentLanguage = 0;
 }
 
-int LanguageIndex() { return currentLanguage; }
+int LanguageIndex() {
+  return currentLanguage;
+}
 
-void SetLanguageIndex(int index) { currentLanguage = index; }
+void SetLanguageIndex(int index) {
+  currentLanguage = index;
+}
 
 const char* SelectText(const char* variants) {
   const char* text = variants;
@@ -21,4 +25,6 @@ const char* SelectText(const char* variants) {
   return text;
 }
 
-const char* SelectText(BilingualText text) { return SelectText(text.variants); }
+const char* SelectText(BilingualText text) {
+  return SelectText(text.variants);
+}
