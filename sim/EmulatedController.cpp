@@ -1,6 +1,7 @@
 #include "sim/EmulatedController.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -58,6 +59,12 @@ struct EmulatedController::Impl {
     for (const ImageWriteFault& fault : config.imageWriteFaults) {
       imageWriteFaults[fault.write] = fault;
     }
+    if (config.plugInAfterMs != 0) {
+      unplugged = true;
+      unpluggedAt = clock();
+      unplugMs = config.plugInAfterMs;
+    }
+    jitterState = config.serialNumber | 1u;
   }
 
   std::mutex mutex;
@@ -79,12 +86,22 @@ struct EmulatedController::Impl {
   std::vector<std::uint8_t> flash;
   std::vector<CommandPacket> received;
   ControllerTraffic traffic;
+  std::uint32_t restarts = 0;
+  std::optional<std::uint32_t> inPlaceLeft;  // requests the application still answers after its hand-over
+  std::atomic<std::uint32_t> jitterState{1};
 
   bool Present() const { return !unplugged && !away; }
 
-  void SleepLatency() const {
-    if (config.reportLatencyUs != 0) {
-      std::this_thread::sleep_for(std::chrono::microseconds(config.reportLatencyUs));
+  void SleepLatency() {
+    std::uint32_t delayUs = config.reportLatencyUs;
+    if (config.reportJitterUs != 0) {
+      // A small linear congruential generator: repeatable for a serial number, shared by the threads.
+      const std::uint32_t next = jitterState.load() * 1664525u + 1013904223u;
+      jitterState.store(next);
+      delayUs += (next >> 8) % (config.reportJitterUs + 1);
+    }
+    if (delayUs != 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     }
   }
 
@@ -99,6 +116,13 @@ struct EmulatedController::Impl {
     if (bootFromFlash) {
       config.applicationVersion =
           flash.size() >= 2 ? static_cast<std::uint16_t>(flash[0] | (flash[1] << 8)) : std::uint16_t{0};
+    }
+    const IdentityChange& change = config.changeOnRestart;
+    if (++restarts == change.restart) {
+      config.serialNumber = change.serialNumber.value_or(config.serialNumber);
+      config.deviceCode = change.deviceCode.value_or(config.deviceCode);
+      config.deviceType = change.deviceType.value_or(config.deviceType);
+      config.mode = change.mode.value_or(config.mode);
     }
   }
 
@@ -226,9 +250,15 @@ struct EmulatedController::Impl {
         reply.packet = StatusReply(request, kStatusParamError);
         return reply;
       }
-      reply.after = AfterReply::RestartIntoLoader;
       reply.packet =
           StatusReply(request, config.handover == HandoverStyle::Refuse ? kStatusResultError : kStatusDone);
+      if (config.handoverInPlaceAfter != 0 && config.handover == HandoverStyle::Acknowledge) {
+        if (!inPlaceLeft) {
+          inPlaceLeft = config.handoverInPlaceAfter;
+        }
+        return reply;
+      }
+      reply.after = AfterReply::RestartIntoLoader;
       return reply;
     }
     const std::size_t end = static_cast<std::size_t>(offset) + length;
@@ -318,6 +348,12 @@ struct EmulatedController::Impl {
       return false;
     }
     pending.reset();
+    if (inPlaceLeft && (*inPlaceLeft)-- == 0) {
+      // The loader takes over where the application answered: the host's handle stays valid.
+      inPlaceLeft.reset();
+      config.mode = ControllerMode::Loader;
+      lastWriteAt.reset();
+    }
     std::optional<ReportFault> fault;
     std::uint32_t unplugFor = kUnplugUntilPlug;
     if (const auto found = faults.find(++reportsTaken); found != faults.end()) {
@@ -339,6 +375,11 @@ struct EmulatedController::Impl {
       return false;
     }
     received.push_back(report);
+    const IdentityChange& change = config.changeOnRestart;
+    if (change.restart != 0 && restarts >= change.restart &&
+        (report[kPacketCommand] == kImageWriteByte || report[kPacketCommand] == kResetByte)) {
+      ++traffic.writesWhileChanged;
+    }
     PendingReply reply;
     if (fault && IgnoresRequest(*fault)) {
       reply.emptyLeft = config.emptyRepliesBeforeReady;

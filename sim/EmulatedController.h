@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ struct ImageWriteFault {
   std::uint32_t unplugMs = kUnplugUntilPlug;  // the unplug faults: back on the bus after this long
 };
 
+// What a controller is when it comes back from one of its restarts: another unit answering where it was (a
+// serial number, device code or type of its own), or the same one in another mode. Unset fields stay.
+struct IdentityChange {
+  std::uint32_t restart = 0;  // the restart it comes back changed from, counted from 1; 0: never
+  std::optional<std::uint32_t> serialNumber;
+  std::optional<std::uint8_t> deviceCode;
+  std::optional<std::uint8_t> deviceType;
+  std::optional<ControllerMode> mode;
+};
+
 struct ControllerConfig {
   ControllerMode mode = ControllerMode::Application;
   std::uint32_t serialNumber = 100200;
@@ -98,6 +109,13 @@ struct ControllerConfig {
   bool eraseOnTransferStart = true;
   std::uint32_t emptyRepliesBeforeReady = 0;  // empty GETs answered before each reply is ready
   std::uint32_t reportLatencyUs = 0;          // real time each feature report takes (SET and GET alike)
+  std::uint32_t reportJitterUs = 0;           // and up to this much more, at random, on each
+  std::uint32_t plugInAfterMs =
+      0;  // off the bus at first, plugged in this long after it is made (0: at once)
+  IdentityChange changeOnRestart;
+  // After acknowledging the hand-over, the application answers this many further requests itself, and then
+  // its loader takes over without leaving the bus (0: it restarts into its loader as ever).
+  std::uint32_t handoverInPlaceAfter = 0;
   std::vector<ImageWriteFault> imageWriteFaults;
 };
 
@@ -105,6 +123,8 @@ struct ControllerConfig {
 struct ControllerTraffic {
   std::uint64_t sets = 0;
   std::uint64_t gets = 0;
+  // Image writes and resets taken after it came back changed (IdentityChange): as another unit.
+  std::uint64_t writesWhileChanged = 0;
 };
 
 class EmulatedController {

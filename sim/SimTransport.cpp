@@ -17,7 +17,7 @@ std::vector<HidInterfaceEntry> SimTransport::Enumerate(std::uint16_t vendorId, s
   for (SimDevice& device : devices_) {
     if (device.spec.vendorId == vendorId && device.spec.productId == productId &&
         device.controller.IsPresent()) {
-      entries.push_back({device.spec.path, device.spec.vendorId, device.spec.productId});
+      entries.push_back({device.spec.path, device.spec.vendorId, device.spec.productId, device.spec.port});
     }
   }
   return entries;

@@ -18,6 +18,7 @@ struct SimDeviceSpec {
   std::uint16_t productId = ControllerProductId;
   std::u16string manufacturer = u"QOR";
   std::u16string product = u"VELT4ON";
+  std::string port{};              // the USB port enumeration reports; empty: the system names none
   bool openFails = false;          // held by someone else: Open gives nullptr
   bool openDenied = false;         // this user lacks the permission: Open gives nullptr and says so
   bool manufacturerFails = false;  // the manufacturer string cannot be read

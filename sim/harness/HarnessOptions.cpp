@@ -177,10 +177,28 @@ Setting ApplyDeviceSetting(const std::string& key, const std::string& shown,
        {1000, [&](std::uint64_t v) { controller.emptyRepliesBeforeReady = static_cast<std::uint32_t>(v); }}},
       {"latency-ms",
        {10000, [&](std::uint64_t v) { controller.reportLatencyUs = static_cast<std::uint32_t>(v * 1000); }}},
+      {"jitter-ms",
+       {10000, [&](std::uint64_t v) { controller.reportJitterUs = static_cast<std::uint32_t>(v * 1000); }}},
+      {"plug-in-after-ms",
+       {kMaxOptionMs, [&](std::uint64_t v) { controller.plugInAfterMs = static_cast<std::uint32_t>(v); }}},
+      {"handover-in-place-after",
+       {1000, [&](std::uint64_t v) { controller.handoverInPlaceAfter = static_cast<std::uint32_t>(v); }}},
+      {"change-at-restart",
+       {1000, [&](std::uint64_t v) { controller.changeOnRestart.restart = static_cast<std::uint32_t>(v); }}},
+      {"changed-serial",
+       {0xFFFFFFFFu,
+        [&](std::uint64_t v) { controller.changeOnRestart.serialNumber = static_cast<std::uint32_t>(v); }}},
+      {"changed-device-code",
+       {0xFF,
+        [&](std::uint64_t v) { controller.changeOnRestart.deviceCode = static_cast<std::uint8_t>(v); }}},
+      {"changed-device-type",
+       {0xFF,
+        [&](std::uint64_t v) { controller.changeOnRestart.deviceType = static_cast<std::uint8_t>(v); }}},
   };
   const auto number = numbers.find(key);
-  const bool known = number != numbers.end() || key == "mode" || key == "handover" || key == "boot-check" ||
-                     key == "manufacturer" || key == "product" || key == "record" || key == "fault";
+  const bool known = number != numbers.end() || key == "mode" || key == "changed-mode" || key == "handover" ||
+                     key == "boot-check" || key == "manufacturer" || key == "product" || key == "record" ||
+                     key == "fault";
   if (!known) {
     return Setting::Unknown;
   }
@@ -197,14 +215,18 @@ Setting ApplyDeviceSetting(const std::string& key, const std::string& shown,
       return Setting::Invalid;
     }
     number->second.store(parsed);
-  } else if (key == "mode") {
-    if (text == "app") {
-      controller.mode = ControllerMode::Application;
-    } else if (text == "loader") {
-      controller.mode = ControllerMode::Loader;
-    } else {
+  } else if (key == "mode" || key == "changed-mode") {
+    ControllerMode mode = ControllerMode::Application;
+    if (text == "loader") {
+      mode = ControllerMode::Loader;
+    } else if (text != "app") {
       message = shown + " is app or loader, not \"" + text + "\"";
       return Setting::Invalid;
+    }
+    if (key == "mode") {
+      controller.mode = mode;
+    } else {
+      controller.changeOnRestart.mode = mode;
     }
   } else if (key == "handover") {
     if (text == "ack") {
@@ -365,6 +387,16 @@ std::string HarnessUsage() {
          "                           when a transfer starts at offset 0\n"
          "  --empty-replies N        empty replies the controller gives before each real one (0)\n"
          "  --latency-ms N           delay added to every feature report (0)\n"
+         "  --jitter-ms N            up to N ms more on every feature report, at random (0)\n"
+         "  --plug-in-after-ms N     the controller is plugged in N ms after the start (0: from the start)\n"
+         "  --handover-in-place-after N\n"
+         "                           after acknowledging the hand-over the application answers N more\n"
+         "                           requests itself, then its loader takes over without leaving the bus\n"
+         "                           (0: it restarts into its loader)\n"
+         "  --change-at-restart K    the controller comes back from its Kth restart (from 1) changed, as\n"
+         "                           another unit or in another mode, by the settings below (0: never)\n"
+         "  --changed-serial N, --changed-device-code N, --changed-device-type N, --changed-mode app|loader\n"
+         "                           what it comes back as from that restart\n"
          "  --manufacturer TEXT      USB manufacturer string (QOR)\n"
          "  --product TEXT           USB product string (VELT4ON)\n"
          "  --node-denied            the controller's node cannot be opened (permission denied)\n"

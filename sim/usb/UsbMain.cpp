@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,8 +76,9 @@ bool WaitForHost(const std::string& udc, std::string& error) {
 std::string Usage() {
   return "velt4on-usb: the same as velt4on-sim, but the controller is a USB HID gadget of this kernel\n"
          "(configfs, usb_f_hid, dummy_hcd; run as root). With --decoy it needs two UDCs (dummy_hcd num=2):\n"
-         "the controller takes the last, the decoy the first, so the decoy is enumerated first. It serves\n"
-         "one controller: --device may be given once.\n\n" +
+         "the controller takes the last, the decoy the first, so the decoy is enumerated first. Several\n"
+         "--device controllers (no decoy then) take one UDC each, in order, and are enumerated in that "
+         "order.\n\n" +
          HarnessUsage();
 }
 
@@ -99,35 +101,49 @@ int main(int argc, char** argv) {
                                       : "no UDC: load dummy_hcd",
                 kExitHarnessFailed);
   }
-  const std::string controllerUdc = udcs.back();
-
-  // One gadget: several controllers are velt4on-sim's (one --device is that controller).
-  const std::vector<DeviceOptions> devices = ServedDevices(options);
-  if (devices.size() > 1) {
-    return Fail("one controller only: --device more than once is for velt4on-sim", kExitUsage);
+  // One controller takes the last UDC (a decoy the first); several take one each, in order.
+  std::vector<DeviceOptions> devices = ServedDevices(options);
+  // Without a device the plain options' record still tells what arrived: nothing.
+  const bool served = !devices.empty();
+  if (!served) {
+    devices.push_back(static_cast<const DeviceOptions&>(options));
   }
-  const DeviceOptions device = devices.empty() ? static_cast<const DeviceOptions&>(options) : devices[0];
-
-  ReportRecord record;
-  if (!record.Open(device.recordPath, message)) {
-    return Fail(message, kExitHarnessFailed);
+  if (devices.size() > 1 && (options.decoy.present || devices.size() > udcs.size())) {
+    return Fail("--device " + std::to_string(devices.size()) + " times needs as many UDCs (dummy_hcd num=" +
+                    std::to_string(devices.size()) + ") and no --decoy",
+                kExitUsage);
   }
-  EmulatedController controller(device.controller, SteadyTickCount);
+  const auto udcOf = [&udcs, &devices](std::size_t index) {
+    return devices.size() > 1 ? udcs[index] : udcs.back();
+  };
+
+  std::deque<ReportRecord> records;
+  std::deque<EmulatedController> controllers;
+  for (const DeviceOptions& device : devices) {
+    if (!records.emplace_back().Open(device.recordPath, message)) {
+      return Fail(message, kExitHarnessFailed);
+    }
+    controllers.emplace_back(device.controller, SteadyTickCount);
+  }
 
   int exitCode = 0;
   {
-    UsbGadget controllerGadget("velt4on");
-    UsbGadget decoyGadget("velt4on-decoy");
-    std::unique_ptr<GadgetServer> server;
-    if (options.devicePresent) {
-      if (!controllerGadget.Create(device.manufacturer, device.product, GadgetReportDescriptor(), message)) {
+    std::deque<UsbGadget> gadgets;
+    std::deque<GadgetServer> servers;
+    for (std::size_t index = 0; served && index < devices.size(); ++index) {
+      UsbGadget& gadget =
+          gadgets.emplace_back(index == 0 ? "velt4on" : "velt4on-" + std::to_string(index + 1));
+      if (!gadget.Create(devices[index].manufacturer, devices[index].product, GadgetReportDescriptor(),
+                         message)) {
         return Fail(message, kExitHarnessFailed);
       }
-      server = std::make_unique<GadgetServer>(controller, controllerGadget, controllerUdc, record);
-      if (!server->Start(message) || !WaitForHost(controllerUdc, message)) {
+      GadgetServer& server = servers.emplace_back(controllers[index], gadget, udcOf(index), records[index]);
+      // A controller plugged in later is waited for by the program, not here.
+      if (!server.Start(message) || (controllers[index].IsPresent() && !WaitForHost(udcOf(index), message))) {
         return Fail(message, kExitHarnessFailed);
       }
     }
+    UsbGadget decoyGadget("velt4on-decoy");
     // Plugged after the controller, on the first host controller: enumerated first, on the next hidraw.
     if (options.decoy.present) {
       if (!decoyGadget.Create(options.decoy.manufacturer, options.decoy.product, GadgetReportDescriptor(),
@@ -148,6 +164,8 @@ int main(int argc, char** argv) {
     }
     exitCode = child.Supervise(options.timeoutSeconds, [] {});
   }
-  record.Finish(controller.FlashImage());
+  for (std::size_t index = 0; index < controllers.size(); ++index) {
+    records[index].Finish(controllers[index].FlashImage());
+  }
   return exitCode;
 }

@@ -29,6 +29,9 @@ struct HidInterfaceEntry {
   std::string path;
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
+  // The USB port the device hangs on, as the system names it ("1-1.2" on Linux); it stays when the device
+  // leaves the bus and comes back (a restart), while the path may change. Empty when the system does not say.
+  std::string port{};
 };
 
 // Exactly the operations the device handle needs from a HID stack. The hidapi adapter is the real one; the

@@ -130,7 +130,8 @@ std::vector<HidInterfaceEntry> HidTransportWindows::Enumerate(std::uint16_t vend
     const bool known = library_->getAttributes(file, &attributes);
     ::CloseHandle(file);
     if (known && attributes.VendorID == vendorId && attributes.ProductID == productId) {
-      entries.push_back({Utf8FromWide(path), attributes.VendorID, attributes.ProductID});
+      // The port is not looked up: units are told apart by their identity records alone.
+      entries.push_back({Utf8FromWide(path), attributes.VendorID, attributes.ProductID, {}});
     }
   }
   return entries;

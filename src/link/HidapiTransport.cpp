@@ -6,6 +6,7 @@
 
 #include "link/DeviceHandle.h"
 #include "link/NodeLock.h"
+#include "link/UsbPort.h"
 
 // What a handle stands for: hidapi's device and the lock on its node.
 struct HidapiInterface {
@@ -74,7 +75,7 @@ std::vector<HidInterfaceEntry> HidapiTransport::Enumerate(std::uint16_t vendorId
   hid_device_info* list = hid_enumerate(vendorId, productId);
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
     if (info->path != nullptr) {
-      entries.push_back({info->path, info->vendor_id, info->product_id});
+      entries.push_back({info->path, info->vendor_id, info->product_id, UsbPortOfNode(info->path)});
     }
   }
   hid_free_enumeration(list);
