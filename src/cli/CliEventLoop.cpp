@@ -37,11 +37,7 @@ void CliEventLoop::WaitForEvents(std::uint32_t maxMilliseconds) {
 }
 
 void CliEventLoop::FireDuePoll() {
-  if (monitor == nullptr || !monitor->TickDue()) {
-    return;
+  if (monitor != nullptr && monitor->TickDue()) {
+    monitor->RunDueTick();
   }
-  if (beforePoll) {
-    beforePoll();
-  }
-  monitor->RunDueTick();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "cli/CliConsole.h"
 #include "cli/TerminalShell.h"
@@ -22,8 +21,6 @@ class CliEventLoop {
 
   // The monitor whose timer the loop runs; none: no timer.
   DeviceMonitor* monitor = nullptr;
-  // Runs before each poll: the command may point the link at its controller again.
-  std::function<void()> beforePoll;
 
   void ProcessEvents();
   void WaitForEvents(std::uint32_t maxMilliseconds);

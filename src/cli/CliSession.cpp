@@ -13,6 +13,9 @@ constexpr BilingualText kNoController = BILINGUAL("контроллер не п�
 constexpr BilingualText kSeveralControllers =
     BILINGUAL("Подключено несколько контроллеров; выберите один параметром --serial",
               "Several controllers are attached; choose one with --serial");
+constexpr BilingualText kSameSerial =
+    BILINGUAL("Серийный номер %lu у нескольких подключённых контроллеров; оставьте подключённым один",
+              "Several attached controllers have serial number %lu; leave one of them attached");
 constexpr BilingualText kNoSuchSerial =
     BILINGUAL("Контроллер с серийным номером %lu не найден", "No controller with serial number %lu");
 
@@ -130,66 +133,53 @@ int CliSession::ChooseController() {
       return kExitNoController;
     }
     if (paths.size() > 1) {
-      for (const std::string& path : paths) {
-        link.SelectDevicePath(path);
-        DeviceInfo info;
-        if (ReadInfo(info) == LinkOk) {
-          console.err(FormatText("%s: %lu\n", path.c_str(), static_cast<unsigned long>(info.SerialNumber())));
-        }
-      }
-      link.SelectDevicePath("");
+      ListControllers(paths);
       Error(SelectText(kSeveralControllers));
       return kExitSeveralControllers;
     }
-    // One controller: the link finds it as the window's does, also after it restarts elsewhere on the bus.
+    // One controller: the update binds the link to it once it has read who it is.
     chosenPath = paths.front();
+    link.SelectDevicePath(chosenPath);
     return kExitDone;
   }
-  const std::string path = FindSerial(paths);
-  if (path.empty()) {
+  const std::vector<std::string> matching = FindSerial(paths);
+  if (matching.empty()) {
     Error(FormatText(SelectText(kNoSuchSerial), static_cast<unsigned long>(*options.serial)));
     return kExitNoController;
   }
-  link.SelectDevicePath(path);
-  chosenPath = path;
+  if (matching.size() > 1) {
+    ListControllers(matching);
+    Error(FormatText(SelectText(kSameSerial), static_cast<unsigned long>(*options.serial)));
+    return kExitSeveralControllers;
+  }
+  chosenPath = matching.front();
+  link.SelectDevicePath(chosenPath);
   return kExitDone;
 }
 
-// The path among `paths` of the controller with the chosen serial number, or the empty text. Each is asked
-// once, without the retry and the poll hold-off of a command.
-std::string CliSession::FindSerial(const std::vector<std::string>& paths) {
+void CliSession::ListControllers(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    link.SelectDevicePath(path);
+    DeviceInfo info;
+    if (ReadInfo(info) == LinkOk) {
+      console.err(FormatText("%s: %lu\n", path.c_str(), static_cast<unsigned long>(info.SerialNumber())));
+    }
+  }
+  link.SelectDevicePath("");
+}
+
+// The paths among `paths` of the controllers with the chosen serial number. Each is asked once, without the
+// retry and the poll hold-off of a command.
+std::vector<std::string> CliSession::FindSerial(const std::vector<std::string>& paths) {
+  std::vector<std::string> matching;
   for (const std::string& path : paths) {
     link.SelectDevicePath(path);
     DeviceInfo info;
     int received = 0;
     if (link.ReadTransfer(CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received) == LinkOk &&
         info.SerialNumber() == *options.serial) {
-      return path;
+      matching.push_back(path);
     }
   }
-  return {};
-}
-
-void CliSession::FollowChosenController() {
-  if (!options.serial || chosenPath.empty()) {
-    return;
-  }
-  // The bus as it was when last looked at holds no other place for it.
-  const std::uint64_t changes = link.HotplugChanges();
-  if (link.Hotplug() != nullptr && followedChanges_ == changes) {
-    return;
-  }
-  followedChanges_ = changes;
-  LinkResult found = LinkOk;
-  const std::vector<std::string> paths = FindControllerPaths(transport, found);
-  for (const std::string& path : paths) {
-    if (path == chosenPath) {
-      return;
-    }
-  }
-  const std::string path = FindSerial(paths);
-  if (!path.empty()) {
-    chosenPath = path;
-  }
-  link.SelectDevicePath(chosenPath);
+  return matching;
 }

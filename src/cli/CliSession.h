@@ -60,14 +60,11 @@ class CliSession {
   // number. kExitDone, or the exit code after a message.
   int ChooseController();
 
-  // A controller chosen by serial number may come back from a restart at another path: looks for it again
-  // while it is not where it was (with a hotplug watch, only when the bus has changed since the last look).
-  void FollowChosenController();
+  // Each controller at `paths`, with its serial number where it answers, on standard error.
+  void ListControllers(const std::vector<std::string>& paths);
 
  private:
-  std::string FindSerial(const std::vector<std::string>& paths);
-
-  std::optional<std::uint64_t> followedChanges_;  // the hotplug watch's count at the last look
+  std::vector<std::string> FindSerial(const std::vector<std::string>& paths);
 };
 
 // The word for an exit code in reports ("done", "transfer-failed", …).

@@ -40,12 +40,8 @@ bool AwaitNewFirmware(CliSession& session, std::uint16_t version) {
     const std::uint64_t before = link.HotplugChanges();
     host.PumpDelay(kConfirmPollMs, [&link, before] { return link.HotplugChanges() != before; });
     DeviceInfo info;
-    const LinkResult result = session.ReadInfo(info);
-    if (result == LinkOk && info.RunsApplication() && info.ApplicationVersion() == version) {
+    if (session.ReadInfo(info) == LinkOk && info.RunsApplication() && info.ApplicationVersion() == version) {
       return true;
-    }
-    if (result != LinkOk) {
-      session.FollowChosenController();
     }
   }
   return false;
@@ -109,15 +105,13 @@ int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, Jso
     return session.Finish(claimed, report);
   }
   // As in the window: the monitor has seen the controller before the update starts, and keeps polling in its
-  // waits, which is how a controller restarting into its loader is seen to return.
-  // Only while the monitor misses it: looking costs an enumeration and drops the handle.
-  session.loop.beforePoll = [&session] {
-    if (!session.monitor.DeviceConnected()) {
-      session.FollowChosenController();
-    }
-  };
+  // waits, which is how a controller restarting into its loader is seen to return. From the controller's
+  // first answer to the confirmation of its new version, the link keeps to that unit wherever its restarts
+  // take it on the bus.
+  std::optional<UnitPin> unit;
   session.monitor.SetPollTimerEnabled(true);
   if (session.monitor.PollDevice() == LinkOk) {
+    unit.emplace(session.link, session.link.UnitOfHeldHandle(session.monitor.State().MonitorInfo));
     const std::uint32_t controllerSerial = session.monitor.State().MonitorInfo.SerialNumber();
     if (!SerialFits(file.header->serialNumber, controllerSerial)) {
       return session.Refuse(kExitFileRejected, Refusal::Serial,
@@ -139,6 +133,9 @@ int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, Jso
   TransferSignals& endRequests = session.endRequests != nullptr ? *session.endRequests : *ownSignals;
   session.shell.onProgressStart = [&endRequests] { endRequests.Arm(); };
   const UpdateResult update = RunUpdate(session.link, session.monitor, options.file, session.shell);
+  if (!unit && session.link.BoundUnit()) {
+    unit.emplace(session.link, *session.link.BoundUnit());
+  }
   const UpdateOutcome outcome = update.outcome;
   session.shell.onProgressStart = nullptr;
   const bool endRequested = ownSignals ? ownSignals->Disarm() : session.endRequests->Requested();
@@ -168,6 +165,8 @@ int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, Jso
     }
     case UpdateOutcome::TransferFailed:
       return session.Finish(kExitTransferFailed, report);
+    case UpdateOutcome::UnitAmbiguous:
+      return session.Finish(kExitSeveralControllers, report.Add("reason", "ambiguous"));
     case UpdateOutcome::WrittenNotConfirmed:
       // The procedure's warning has said why on standard error.
       session.Say(written);

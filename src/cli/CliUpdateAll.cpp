@@ -101,6 +101,7 @@ void UpdateOne(ControllerJob& job, const CliSession& session, const UpdateFileFa
     own.Error(FormatText(SelectText(kLogFailed), options.logPath.c_str()));
     job.code = own.Finish(kExitUsage, report);
   } else {
+    // Each update keeps to its own unit: the one at this path now, wherever it is after a restart.
     own.chosenPath = job.path;
     own.link.SelectDevicePath(job.path);
     job.code = UpdateChosenController(own, file, report);

@@ -98,6 +98,11 @@ LinkResult ControllerLink::ReadTransfer(std::uint8_t command, int offset, std::u
   if (result != LinkOk) {
     return result;
   }
+  return TakeReadReply(packet, command, offset, destination, size, length);
+}
+
+LinkResult TakeReadReply(const CommandPacket& packet, std::uint8_t command, int offset,
+                         std::uint8_t* destination, std::size_t size, int* length) {
   LinkResult status = LinkOk;
   if (ReplyStatus(packet, status)) {
     return status;

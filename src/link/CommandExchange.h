@@ -16,6 +16,11 @@ inline constexpr int kBlockAttempts = 3;
 // True when byte 1 is a status byte (0xFF, 0xFE, 0xFD), with its result.
 bool ReplyStatus(const CommandPacket& packet, LinkResult& result);
 
+// The data of a reply to a read of `command` at `offset` (the request's echo and offset checked, a status
+// byte taken as the controller's answer), at most `size` bytes into `destination`.
+LinkResult TakeReadReply(const CommandPacket& packet, std::uint8_t command, int offset,
+                         std::uint8_t* destination, std::size_t size, int* length);
+
 // A transaction that failed on the link (a failed report, no reply, a rejected reply), as opposed to a
 // refusal by the controller or a controller that cannot be found.
 bool IsLinkFault(LinkResult result);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/CommandExchange.h"
@@ -12,6 +13,7 @@
 #include "link/LinkHooks.h"
 #include "link/LinkResult.h"
 #include "link/LinkShell.h"
+#include "link/UnitIdentity.h"
 
 // One controller's link: the handle on its interface, the claim that keeps other programs of ours off it, and
 // the command exchange over them. It takes the transport, the host's clock and event pump, and the shell that
@@ -68,6 +70,28 @@ class ControllerLink {
   LinkResult SendReport(const CommandPacket& packet);
   LinkResult ReceiveReport(CommandPacket& packet);
 
+  // --- the unit ---
+
+  // While a unit is bound, the link talks to that controller alone, wherever it turns up on the bus: each
+  // handle it opens is first asked for the controller's identity record, and an interface that is another
+  // unit (another serial number, device code or type, or another USB port where the system names ports) is
+  // closed again and the next one tried. Where ports are not named, an identity found on two interfaces can
+  // belong to either unit: the link then takes neither (UnitAmbiguous). The handle held when a unit is bound
+  // is taken to be that unit: bind what was just read through it.
+  void BindUnit(UnitIdentity unit);
+  // Lets the bound unit go, unless a UnitPin holds it.
+  void ReleaseUnit();
+  const std::optional<UnitIdentity>& BoundUnit() const { return unit_; }
+  // The unit bound to the record just read through the held handle, on the port that handle is on.
+  UnitIdentity UnitOfHeldHandle(const DeviceInfo& info) const { return UnitIdentity::Of(info, heldPort_); }
+  // The last look at the bus found the bound unit's identity on several interfaces it cannot tell apart.
+  bool UnitAmbiguous() const { return unitAmbiguous_; }
+  // Whether another interface on the bus than the one held carries the bound unit's identity where no port
+  // tells them apart (each asked once); false when ports tell every unit apart.
+  bool UnitHasTwin();
+  // Interfaces with the controller's ids at the last look at the bus.
+  std::size_t ControllersSeen() const { return controllersSeen_; }
+
   // --- the exchange ---
 
   // Sends the packet (report id and checksum set here) and waits up to 1000 ms for a non-empty reply, which
@@ -110,12 +134,23 @@ class ControllerLink {
 
  private:
   friend class ControllerHold;
+  friend class UnitPin;
 
   LinkResult FindHidDevice(std::uint16_t vendorId, const char* manufacturer, std::uint16_t productId,
                            const char* product);
   bool ReadNarrowString(bool (HidTransport::*read)(HidHandle, std::u16string&), HidHandle handle,
                         std::string& text);
   LinkResult AwaitReply(CommandPacket& packet);
+  // The identity record of the controller behind `handle` (opened, not yet the link's), in one exchange
+  // under its claim, waiting at most `claimWaitMs` for another program's exchange. True with the claim kept;
+  // false with the handle closed when it did not answer or another program held it (`inUse`).
+  bool ReadIdentityOn(HidHandle handle, std::uint32_t claimWaitMs, DeviceInfo& info, bool& inUse);
+  // Whether the interface just opened is the bound unit (with no unit bound: any controller); true with the
+  // handle claimed when a unit is bound, false with it closed.
+  bool IsBoundUnit(HidHandle handle, const HidInterfaceEntry& entry, bool& inUse);
+  // Opens `entry` and checks its strings: the handle, or nullptr with `result`/`denied` updated.
+  HidHandle OpenController(const HidInterfaceEntry& entry, const char* manufacturer, const char* product,
+                           LinkResult& result, bool& denied);
   void BeginCommand();
 
   HidTransport& transport_;
@@ -133,6 +168,26 @@ class ControllerLink {
   bool lookAgain_ = true;              // the last look at the bus is no answer for the next
   std::uint64_t lookedAtChanges_ = 0;  // the watch's count when the bus was last looked at
   LinkResult lastLook_ = LinkDisconnected;
+  std::optional<UnitIdentity> unit_;  // the controller this link keeps to, if any
+  int unitPins_ = 0;                  // UnitPins alive
+  bool unitAmbiguous_ = false;
+  std::string heldPath_;  // the interface of the handle held
+  std::string heldPort_;  // and its USB port
+  std::size_t controllersSeen_ = 0;
+};
+
+// Binds a unit to a link for as long as it lives (an update, from reading the controller's identity to the
+// confirmation of its new version), and keeps it bound against ReleaseUnit. Pins nest; when the last one
+// ends the unit stays bound until released.
+class UnitPin {
+ public:
+  UnitPin(ControllerLink& link, UnitIdentity unit);
+  ~UnitPin();
+  UnitPin(const UnitPin&) = delete;
+  UnitPin& operator=(const UnitPin&) = delete;
+
+ private:
+  ControllerLink& link_;
 };
 
 // While one lives, a claim once taken is kept from one exchange to the next, and when the handle is opened

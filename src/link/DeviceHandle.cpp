@@ -1,7 +1,9 @@
 #include "link/DeviceHandle.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "link/ControllerLink.h"
 
@@ -61,50 +63,203 @@ std::string NarrowDeviceString(std::u16string_view text) {
   return narrow;
 }
 
+HidHandle ControllerLink::OpenController(const HidInterfaceEntry& entry, const char* manufacturer,
+                                         const char* product, LinkResult& result, bool& denied) {
+  OpenFailure failure = OpenFailure::None;
+  HidHandle handle = transport_.Open(entry.path, &failure);
+  if (handle == nullptr) {
+    denied = denied || failure == OpenFailure::Denied;
+    return nullptr;
+  }
+  result = LinkDisconnected;
+  if (manufacturer == nullptr || product == nullptr) {
+    return handle;
+  }
+  std::string text;
+  bool readable = ReadNarrowString(&HidTransport::GetManufacturerString, handle, text);
+  const bool manufacturerFits = readable && text == manufacturer;
+  if (manufacturerFits) {
+    readable = ReadNarrowString(&HidTransport::GetProductString, handle, text);
+  }
+  if (!readable) {
+    result = LinkExchangeFailed;
+  }
+  if (manufacturerFits && readable && text == product) {
+    return handle;
+  }
+  transport_.Close(handle);
+  return nullptr;
+}
+
+bool ControllerLink::ReadIdentityOn(HidHandle handle, std::uint32_t claimWaitMs, DeviceInfo& info,
+                                    bool& inUse) {
+  const std::uint32_t start = SteadyTickCount();
+  DeviceClaim claim = transport_.Claim(handle);
+  while (claim == DeviceClaim::HeldElsewhere && SteadyTickCount() - start < claimWaitMs) {
+    std::this_thread::sleep_for(kClaimRetryInterval);
+    claim = transport_.Claim(handle);
+  }
+  if (claim == DeviceClaim::HeldElsewhere) {
+    transport_.Close(handle);
+    inUse = true;
+    return false;
+  }
+  // The exchange runs on `handle` in place of the one held, if any; both are put back afterwards. Busy and
+  // held off, so that a poll run by the events the reply wait processes stays off the link meanwhile.
+  const HidHandle held = handle_;
+  const bool heldClaimed = claimed_;
+  const bool busy = LinkBusy;
+  handle_ = handle;
+  LinkBusy = true;
+  BeginCommand();
+  CommandPacket packet{};
+  packet[kPacketCommand] = CommandReadInfo;
+  SealPacket(packet);
+  LinkResult result = SendReport(packet);
+  if (result == LinkOk) {
+    result = AwaitReply(packet);
+  }
+  if (result == LinkOk) {
+    int received = 0;
+    result = TakeReadReply(packet, CommandReadInfo, 0, info.bytes.data(), info.bytes.size(), &received);
+  }
+  // A failed report closed the handle already; a handle that answered keeps its claim for the caller.
+  if (handle_ != nullptr && result != LinkOk) {
+    transport_.Close(handle);
+  }
+  handle_ = held;
+  claimed_ = heldClaimed;
+  LinkBusy = busy;
+  return result == LinkOk;
+}
+
+bool ControllerLink::IsBoundUnit(HidHandle handle, const HidInterfaceEntry& entry, bool& inUse) {
+  if (!unit_) {
+    return true;
+  }
+  // Our own port holds our unit unless it has been replaced: that one is waited for as the claim of a held
+  // controller is; any other interface is asked only if nobody holds it.
+  const bool ownPort = !unit_->port.empty() && entry.port == unit_->port;
+  const std::uint32_t patience = ownPort && holds_ > 0 && holdClaimed_ ? kHoldClaimWaitMs : kClaimWaitMs;
+  DeviceInfo info;
+  if (!ReadIdentityOn(handle, patience, info, inUse)) {
+    return false;
+  }
+  if (!unit_->Describes(info)) {
+    transport_.Close(handle);
+    return false;
+  }
+  return true;
+}
+
 LinkResult ControllerLink::FindHidDevice(std::uint16_t vendorId, const char* manufacturer,
                                          std::uint16_t productId, const char* product) {
   LinkResult result = LinkDisconnected;
   // An interface with the right ids that this user may not open could be the controller: when nothing else
   // matches, that is what the user has to hear, rather than that no controller is there.
   bool denied = false;
-  for (const HidInterfaceEntry& entry : transport_.Enumerate(vendorId, productId)) {
-    if (entry.vendorId != vendorId || entry.productId != productId ||
-        (!selectedPath_.empty() && entry.path != selectedPath_)) {
+  bool inUse = false;
+  unitAmbiguous_ = false;
+  std::vector<HidInterfaceEntry> entries;
+  controllersSeen_ = 0;
+  for (HidInterfaceEntry& entry : transport_.Enumerate(vendorId, productId)) {
+    if (entry.vendorId != vendorId || entry.productId != productId) {
       continue;
     }
-    OpenFailure failure = OpenFailure::None;
-    HidHandle handle = transport_.Open(entry.path, &failure);
-    if (handle == nullptr) {
-      denied = denied || failure == OpenFailure::Denied;
+    ++controllersSeen_;
+    const bool selected = selectedPath_.empty() || entry.path == selectedPath_;
+    if (selected && (!unit_ || unit_->MayHangOn(entry.port))) {
+      entries.push_back(std::move(entry));
+    }
+  }
+  // The bound unit is looked for on its own port first.
+  if (unit_ && !unit_->port.empty()) {
+    std::stable_partition(entries.begin(), entries.end(),
+                          [this](const HidInterfaceEntry& entry) { return entry.port == unit_->port; });
+  }
+  HidHandle found = nullptr;
+  const HidInterfaceEntry* foundEntry = nullptr;
+  for (const HidInterfaceEntry& entry : entries) {
+    HidHandle handle = OpenController(entry, manufacturer, product, result, denied);
+    bool held = false;
+    if (handle == nullptr || !IsBoundUnit(handle, entry, held)) {
+      // Another program holding an interface says our unit is in use only where the port says it is ours.
+      inUse = inUse || (held && !entry.port.empty() && entry.port == unit_->port);
       continue;
     }
-    result = LinkDisconnected;
-    if (manufacturer == nullptr || product == nullptr) {
-      handle_ = handle;
-      return LinkOk;
-    }
-    std::string text;
-    if (!ReadNarrowString(&HidTransport::GetManufacturerString, handle, text)) {
-      result = LinkExchangeFailed;
-      transport_.Close(handle);
+    if (found == nullptr) {
+      found = handle;
+      foundEntry = &entry;
+      // Ports tell units apart: no other interface can be this one.
+      if (!unit_ || (!unit_->port.empty() && !entry.port.empty())) {
+        break;
+      }
       continue;
     }
-    if (text != manufacturer) {
-      transport_.Close(handle);
-      continue;
-    }
-    if (!ReadNarrowString(&HidTransport::GetProductString, handle, text)) {
-      result = LinkExchangeFailed;
-      transport_.Close(handle);
-      continue;
-    }
-    if (text == product) {
-      handle_ = handle;
-      return LinkOk;
-    }
+    // The same identity twice, and nothing to tell which is ours.
     transport_.Close(handle);
+    transport_.Close(found);
+    unitAmbiguous_ = true;
+    return LinkDisconnected;
+  }
+  if (found != nullptr) {
+    handle_ = found;
+    heldPath_ = foundEntry->path;
+    heldPort_ = foundEntry->port;
+    // The claim taken to ask who it is stays for a hold, which goes on with the controller found.
+    if (unit_ && holds_ > 0) {
+      claimed_ = true;
+      holdClaimed_ = true;
+    } else if (unit_) {
+      transport_.Unclaim(found);
+    }
+    return LinkOk;
+  }
+  if (inUse) {
+    return LinkInUse;
   }
   return denied ? LinkNoPermission : result;
+}
+
+bool ControllerLink::UnitHasTwin() {
+  if (!unit_ || handle_ == nullptr) {
+    return false;
+  }
+  LinkResult result = LinkDisconnected;
+  bool denied = false;
+  bool inUse = false;
+  for (const HidInterfaceEntry& entry : transport_.Enumerate(ControllerVendorId, ControllerProductId)) {
+    if (entry.path == heldPath_ || (!heldPort_.empty() && !entry.port.empty())) {
+      continue;
+    }
+    HidHandle handle = OpenController(entry, ControllerManufacturer, ControllerProduct, result, denied);
+    if (handle != nullptr && IsBoundUnit(handle, entry, inUse)) {
+      transport_.Close(handle);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ControllerLink::BindUnit(UnitIdentity unit) {
+  unit_ = std::move(unit);
+  // The unit is followed wherever it turns up: its path may change when it restarts.
+  selectedPath_.clear();
+}
+
+void ControllerLink::ReleaseUnit() {
+  if (unitPins_ == 0) {
+    unit_.reset();
+  }
+}
+
+UnitPin::UnitPin(ControllerLink& link, UnitIdentity unit) : link_(link) {
+  link_.BindUnit(std::move(unit));
+  ++link_.unitPins_;
+}
+
+UnitPin::~UnitPin() {
+  --link_.unitPins_;
 }
 
 LinkResult ControllerLink::OpenDevice() {

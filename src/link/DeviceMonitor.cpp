@@ -19,6 +19,8 @@ constexpr BilingualText kStatusFirstPoll =
     BILINGUAL("Контроллер \"%s\" подключен", "Controller \"%s\" is connected");
 constexpr BilingualText kStatusLaterPoll =
     BILINGUAL("Контроллер \"%s\" подключен%s", "Controller \"%s\" is connected%s");
+// With several controllers attached, the status says which one the window watches.
+constexpr BilingualText kStatusSerial = BILINGUAL(", серийный номер %lu", ", serial number %lu");
 constexpr BilingualText kNameLine = BILINGUAL("Контроллер        \"%s\"", "Controller          \"%s\"");
 constexpr BilingualText kSerialLine = BILINGUAL("Серийный номер    %lu", "The serial number   %lu");
 constexpr BilingualText kLoaderLine = BILINGUAL("Версия загрузчика %s", "Boot version        %s");
@@ -179,6 +181,11 @@ LinkResult DeviceMonitor::PollDevice() {
   const bool held = result == LinkInUse;
   if (result != LinkOk) {
     shell.ControllerStatus(ResultText(result));
+    // The unit watched has gone (held by another program, it is still there): the next one attached may be
+    // another.
+    if (!held) {
+      link_.ReleaseUnit();
+    }
     if (state.DeviceConnected) {
       if (!held) {
         LogLine(shell, "%s", SelectText(kDisconnectBanner));
@@ -195,8 +202,12 @@ LinkResult DeviceMonitor::PollDevice() {
     shell.NewLog();
     LogLine(shell, "%s", SelectText(kConnectBanner));
     const std::string name = state.MonitorInfo.DisplayName();
-    shell.ControllerStatus(FormatText(SelectText(kStatusFirstPoll), name.c_str()));
+    shell.ControllerStatus(FormatText(SelectText(kStatusFirstPoll), name.c_str()) + WatchedSerial());
     PrintDeviceInfo(shell, state.MonitorInfo);
+    // One unit at a time: the monitor keeps to the one it has found until it leaves.
+    if (!link_.BoundUnit()) {
+      link_.BindUnit(link_.UnitOfHeldHandle(state.MonitorInfo));
+    }
     state.DeviceConnected = true;
     shell.ControllerSeen();
   } else {
@@ -205,13 +216,21 @@ LinkResult DeviceMonitor::PollDevice() {
     }
     const std::string dots(static_cast<std::size_t>(state.DotCount), '.');
     const std::string name = state.MonitorInfo.DisplayName();
-    shell.ControllerStatus(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()));
+    shell.ControllerStatus(FormatText(SelectText(kStatusLaterPoll), name.c_str(), dots.c_str()) +
+                           WatchedSerial());
   }
   WatchPoll(shell, state.Return, result, state.MonitorInfo);
   state.ReportedFault = result == LinkNoPermission || held ? result : LinkOk;
   link_.PollHoldOff = 0;
   SetPollTimerEnabled(true);
   return result;
+}
+
+std::string DeviceMonitor::WatchedSerial() const {
+  if (link_.ControllersSeen() < 2) {
+    return {};
+  }
+  return FormatText(SelectText(kStatusSerial), static_cast<unsigned long>(state_.MonitorInfo.SerialNumber()));
 }
 
 void PrintDeviceInfo(LinkShell& shell, const DeviceInfo& record) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/ControllerLink.h"
 #include "link/DeviceInfo.h"
@@ -81,6 +82,8 @@ class DeviceMonitor {
   bool AwaitReturn(int waits, std::uint32_t stepMs);
 
  private:
+  // ", serial number N" of the controller watched, when several are attached; else nothing.
+  std::string WatchedSerial() const;
   // Pumps events for `milliseconds`; a change the hotplug watch reports meanwhile is polled at once, and a
   // connection seen ends the wait.
   void PumpWatching(std::uint32_t milliseconds);

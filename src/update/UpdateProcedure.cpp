@@ -40,6 +40,16 @@ constexpr BilingualText kNotConfirmedMessage = BILINGUAL(
     "Repeat the update.");
 constexpr BilingualText kUpdatedNotice =
     BILINGUAL("Устройство обновлено до версии %s", "The device is updated to version %s");
+constexpr BilingualText kRestartedDuringTransfer =
+    BILINGUAL("Контроллер перезапустился во время передачи. Повторите обновление.",
+              "The controller restarted during the transfer. Repeat the update.");
+constexpr BilingualText kUnitNotBack = BILINGUAL("Контроллер с серийным номером %lu не вернулся",
+                                                 "The controller with serial number %lu did not come back");
+constexpr BilingualText kUnitAmbiguous = BILINGUAL(
+    "Подключено несколько контроллеров с серийным номером %lu, и программа не может их различить: "
+    "ни один не обновлён",
+    "Several controllers with serial number %lu are attached and cannot be told apart: none is "
+    "updated");
 constexpr BilingualText kResetMessage =
     BILINGUAL("Ошибка сброса устройства\n%s", "Failed to reset the device\n%s");
 
@@ -89,15 +99,15 @@ LinkResult FindControllerAgain(UpdateRun& run, AwaitedController what, DeviceInf
   return LinkDisconnected;
 }
 
-enum class AfterHandover { Transfer, AskAgain, Gone };
+enum class AfterHandover { Transfer, TransferToApplication, AskAgain, Gone };
 
 // After the hand-over write, whatever its answer. A controller that restarts at once may already answer as
-// its loader, and an application that acknowledged the block and still answers takes the image itself; any
-// other is waited for like one that left, and asked again if it comes back in its application.
+// its loader, and an application that acknowledged the block and still answers may take the image itself;
+// any other is waited for like one that left, and asked again if it comes back in its application.
 AfterHandover FindLoader(UpdateRun& run, LinkResult handedOver) {
   DeviceInfo info;
   if (run.link.ReadInfo(info) == LinkOk && (!info.RunsApplication() || handedOver == LinkOk)) {
-    return AfterHandover::Transfer;
+    return info.RunsApplication() ? AfterHandover::TransferToApplication : AfterHandover::Transfer;
   }
   if (FindControllerAgain(run, AwaitedController::Loader, info) != LinkOk) {
     return AfterHandover::Gone;
@@ -105,14 +115,52 @@ AfterHandover FindLoader(UpdateRun& run, LinkResult handedOver) {
   return info.RunsApplication() ? AfterHandover::AskAgain : AfterHandover::Transfer;
 }
 
-UpdateOutcome TransferFailed(UpdateShell& host, LinkResult result) {
-  ReportFailure(host, kFirmwareMessage, result);
+// What became of a pass that began at an application which had acknowledged the hand-over and still
+// answered: the application may have taken the image itself, or its loader may have taken over at any
+// block without leaving the bus, and then the blocks before went to the application and are missing.
+enum class PassTaker { Application, Loader, Unknown, Gone };
+
+PassTaker WhoTookThePass(UpdateRun& run) {
+  DeviceInfo info;
+  if (run.link.ReadInfo(info) == LinkOk) {
+    return info.RunsApplication() ? PassTaker::Application : PassTaker::Loader;
+  }
+  // It left since. Back in its loader, it is written again; back in its application, nothing tells whether
+  // its loader had the whole image.
+  if (FindControllerAgain(run, AwaitedController::Return, info) != LinkOk) {
+    return PassTaker::Gone;
+  }
+  return info.RunsApplication() ? PassTaker::Unknown : PassTaker::Loader;
+}
+
+UpdateOutcome TransferFailed(UpdateShell& host, const std::string& why) {
+  MessageBoxFmt(host, kBoxError, SelectText(kFirmwareMessage), why.c_str());
   return UpdateOutcome::TransferFailed;
+}
+
+UpdateOutcome TransferFailed(UpdateShell& host, LinkResult result) {
+  return TransferFailed(host, ResultText(result));
 }
 
 UpdateOutcome WrittenNotConfirmed(UpdateShell& host) {
   MessageBoxFmt(host, kBoxWarning | kBoxStatement, "%s", SelectText(kNotConfirmedMessage));
   return UpdateOutcome::WrittenNotConfirmed;
+}
+
+UpdateOutcome UnitAmbiguous(UpdateShell& host, std::uint32_t serial) {
+  MessageBoxFmt(host, kBoxError, SelectText(kUnitAmbiguous), static_cast<unsigned long>(serial));
+  return UpdateOutcome::UnitAmbiguous;
+}
+
+// Our controller was not seen again: the firmware message, and which controller it was. Where another one
+// with its identity turned up meanwhile, the update cannot tell which is which.
+UpdateOutcome UnitGone(UpdateRun& run, std::uint32_t serial, LinkResult result) {
+  if (run.link.UnitAmbiguous()) {
+    return UnitAmbiguous(run.host, serial);
+  }
+  return TransferFailed(
+      run.host,
+      ResultText(result) + "\n" + FormatText(SelectText(kUnitNotBack), static_cast<unsigned long>(serial)));
 }
 
 }  // namespace
@@ -124,6 +172,12 @@ UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const Updat
   if (result != LinkOk) {
     ReportFailure(host, kConfigMessage, result);
     update.outcome = UpdateOutcome::NoController;
+    return update;
+  }
+  // From here on the link keeps to the controller that has just answered, wherever its restarts take it.
+  const UnitPin unit(link, link.UnitOfHeldHandle(update.device));
+  if (link.UnitHasTwin()) {
+    update.outcome = UnitAmbiguous(host, update.device.SerialNumber());
     return update;
   }
   const std::string path = chooseFile();
@@ -195,6 +249,7 @@ UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const Update
   // L + 32 bytes: the image, then the file's checksum and the 30 zero bytes that the buffer holds behind it.
   const std::size_t transferSize = static_cast<std::size_t>(imageLength) + kBlockSize;
   bool application = device.RunsApplication();
+  const std::uint32_t serial = device.SerialNumber();
   int handovers = 0;
   LinkResult handedOver = LinkOk;
   int restarts = 0;
@@ -203,10 +258,15 @@ UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const Update
   const auto stopped = [&writtenUnconfirmed, &host](LinkResult result) {
     return writtenUnconfirmed ? WrittenNotConfirmed(host) : TransferFailed(host, result);
   };
+  const auto gone = [&writtenUnconfirmed, &host, &run, serial](LinkResult result) {
+    return writtenUnconfirmed ? WrittenNotConfirmed(host) : UnitGone(run, serial, result);
+  };
   LinkShell& shell = link.Shell();
   const ProgressSink progress = [&shell](int bytes) { shell.BytesWritten(bytes); };
   for (;;) {
     shell.TransferStarted(imageLength, SelectText(kProgressText));
+    // The pass starts at an application that acknowledged the hand-over and still answers.
+    bool passAtApplication = false;
     if (application) {
       // The image's first block asks the application to restart into its loader. Whether it acknowledges,
       // refuses or does not answer, the transfer waits until the loader answers; an application seen again
@@ -218,10 +278,13 @@ UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const Update
       switch (FindLoader(run, handedOver)) {
         case AfterHandover::Transfer:
           break;
+        case AfterHandover::TransferToApplication:
+          passAtApplication = true;
+          break;
         case AfterHandover::AskAgain:
           continue;
         case AfterHandover::Gone:
-          return stopped(handedOver != LinkOk ? handedOver : LinkDisconnected);
+          return gone(handedOver != LinkOk ? handedOver : LinkDisconnected);
       }
     }
     handovers = 0;
@@ -231,21 +294,38 @@ UpdateOutcome FlashUpdate(UpdateRun& run, const DeviceInfo& device, const Update
     const LinkResult result =
         link.WriteBlocks(CommandWriteImage, 0, image, transferSize, kBlockSize, progress, &blocks);
     if (result == LinkOk) {
-      break;
-    }
-    // A refusal is the controller's answer; anything else means it may have left: restarting, or unplugged
-    // and put back.
-    if (!IsLinkFault(result) && result != LinkDisconnected) {
-      return TransferFailed(host, result);
+      if (!passAtApplication) {
+        break;
+      }
+      // Its loader may have taken over in the middle of the pass without leaving the bus: then it lacks
+      // the blocks before, and gets the image again from the first block, now without a hand-over.
+      const PassTaker taker = WhoTookThePass(run);
+      if (taker == PassTaker::Application) {
+        break;
+      }
+      if (taker == PassTaker::Gone) {
+        return gone(LinkDisconnected);
+      }
+      if (taker == PassTaker::Unknown || restarts++ == kTransferRestarts) {
+        return TransferFailed(host, SelectText(kRestartedDuringTransfer));
+      }
+      application = false;
+      continue;
     }
     // Every block but the last acknowledged, and the last one sent without an answer: it may have arrived. A
     // pass of which nothing reached the controller leaves an earlier one standing.
     const bool nothingReached = blocks.acknowledged == 0 && !blocks.mayHaveArrived;
+    // A refusal is the controller's answer; anything else means it may have left: restarting, or unplugged
+    // and put back. A refusal of the first block after a pass whose last block may have arrived is judged as
+    // that pass: the controller may hold the whole image.
+    if (!IsLinkFault(result) && result != LinkDisconnected && !(writtenUnconfirmed && nothingReached)) {
+      return TransferFailed(host, result);
+    }
     writtenUnconfirmed =
         (blocks.lastBlock && blocks.mayHaveArrived) || (writtenUnconfirmed && nothingReached);
     DeviceInfo again;
     if (FindControllerAgain(run, AwaitedController::Return, again) != LinkOk) {
-      return stopped(LinkDisconnected);
+      return gone(LinkDisconnected);
     }
     if (restarts++ == kTransferRestarts) {
       return stopped(result);

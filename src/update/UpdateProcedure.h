@@ -24,6 +24,7 @@ enum class UpdateOutcome {
   NotForDevice,         // another device code or type
   Declined,             // the same or an older version, not confirmed
   TransferFailed,       // the hand-over or the transfer failed; the firmware message was shown
+  UnitAmbiguous,        // another attached controller has the same identity, and no port tells them apart
 };
 
 // What an update did: its outcome, the controller's identity as it read it, and the header of the file it

@@ -171,4 +171,109 @@ TEST(SeveralControllers, UpdateAllEndsWithATableOfTheControllers) {
   EXPECT_NE(run.err.find("100200: "), std::string::npos) << run.err;
 }
 
+// Every report a controller's record shows, but its flash: which of them wrote (an image write or a reset).
+std::size_t WritesIn(const std::vector<std::string>& record) {
+  std::size_t writes = 0;
+  for (std::size_t line = 0; line + 1 < record.size(); ++line) {
+    const std::string command = record[line].substr(2, 2);
+    writes += command == "82" || command == "83" ? 1 : 0;
+  }
+  return writes;
+}
+
+// Two units on one bench: the update of the first follows its own unit through the hand-over and its
+// restart, whatever the second does meanwhile; a file that fits any serial number would fit either. The
+// neighbour takes nothing but questions for its identity.
+struct BenchCase {
+  const char* name;
+  std::vector<std::string> devices;
+  std::vector<std::string> options;  // after "update FILE"
+  int exitCode;
+  std::size_t targetWrites;  // 0: the target's flash is the file's (a complete update); else writes it took
+};
+
+void PrintTo(const BenchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TwoUnitBench : public testing::TestWithParam<BenchCase> {};
+
+TEST_P(TwoUnitBench, OnlyTheTargetIsWritten) {
+  const BenchCase& c = GetParam();
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 1000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  std::vector<std::string> arguments = {"update", dir.File("new.LDR"), "-y"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  const CliRun run = RunCliUnderSim(c.devices, arguments, 2);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+  ASSERT_EQ(run.records.size(), 2u);
+  ASSERT_FALSE(run.records[0].empty());
+  ASSERT_FALSE(run.records[1].empty());
+  if (c.targetWrites == 0) {
+    EXPECT_EQ(run.records[0].back(), FlashLine(file));
+  } else {
+    EXPECT_EQ(WritesIn(run.records[0]), c.targetWrites);
+    EXPECT_NE(run.err.find("7001"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(WritesIn(run.records[1]), 0u);
+  EXPECT_EQ(run.records[1].back(), "flash ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Benches, TwoUnitBench,
+    testing::Values(BenchCase{"NeighbourInItsLoader",
+                              {"--device", "serial=7001,restart-ms=300,boot-after-ms=800", "--device",
+                               "serial=7002,mode=loader,restart-ms=300,boot-after-ms=800"},
+                              {"--serial", "7001"},
+                              kExitDone,
+                              0},
+                    BenchCase{"NeighbourPluggedInDuringTheUpdate",
+                              {"--device", "serial=7001,restart-ms=1500,boot-after-ms=800", "--device",
+                               "serial=7002,mode=loader,plug-in-after-ms=1000"},
+                              {},
+                              kExitDone,
+                              0},
+                    // The hand-over is its one write: it came back as another unit, and is left alone.
+                    BenchCase{
+                        "TargetBackAsAnotherUnit",
+                        {"--device", "serial=7001,restart-ms=300,change-at-restart=1,changed-serial=7099",
+                         "--device", "serial=7002,mode=loader"},
+                        {"--serial", "7001"},
+                        kExitTransferFailed,
+                        1}),
+    testing::PrintToStringParamName());
+
+// Two units with one serial number, each on its own USB port: --all updates each through a link of its own,
+// which the port keeps to its unit.
+TEST(SameSerial, UpdateAllWritesEachUnitOnce) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 1000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  const CliRun run = RunCliUnderSim({"--device", "serial=7001,mode=loader,boot-after-ms=800", "--device",
+                                     "serial=7001,mode=loader,boot-after-ms=800"},
+                                    {"update", dir.File("new.LDR"), "-y", "--all", "--json"}, 2);
+  EXPECT_EQ(run.exitCode, kExitDone) << run.out << run.err;
+  for (const std::vector<std::string>& record : run.records) {
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), FlashLine(file));
+    EXPECT_EQ(WritesIn(record), (1000u + 32 + 31) / 32) << "one pass, no block of the other's";
+  }
+}
+
+// Two units with one serial number: --serial cannot tell which is meant, so neither is written.
+TEST(SameSerial, IsRefusedWithSerialAndNamesBothNodes) {
+  TempDir dir;
+  ASSERT_TRUE(UpdateFileBuilder::ForVersion(203, 300).WriteTo(dir.File("new.LDR")));
+  const CliRun run =
+      RunCliUnderSim({"--device", "serial=7001,mode=loader", "--device", "serial=7001,mode=loader"},
+                     {"update", dir.File("new.LDR"), "-y", "--serial", "7001", "--lang", "en"}, 2);
+  EXPECT_EQ(run.exitCode, kExitSeveralControllers) << run.err;
+  EXPECT_NE(run.err.find("/dev/hidraw0: 7001"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("/dev/hidraw1: 7001"), std::string::npos) << run.err;
+  for (const std::vector<std::string>& record : run.records) {
+    EXPECT_EQ(WritesIn(record), 0u);
+  }
+}
+
 }  // namespace

@@ -208,6 +208,35 @@ TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
 }
 
+// Beside a second controller waiting in its loader, the window watches the first, says which in the status
+// bar, and its update follows that unit through the hand-over: the neighbour, found first while the target
+// restarts, is asked who it is and never written.
+TEST_F(WindowOverHidraw, AnUpdateBesideANeighbourInItsLoaderWritesOnlyItsOwnUnit) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunCurrentTestUnderSim({"--device", "serial=100200,mode=app,restart-ms=1500,boot-after-ms=2500",
+                                      "--device", "serial=7002,mode=loader,restart-ms=300,boot-after-ms=800",
+                                      "--record", record}),
+              0);
+    const std::vector<std::string> target = ReadLines(record);
+    ASSERT_FALSE(target.empty());
+    EXPECT_EQ(target.back(), ExpectedFlashLine());
+    const std::vector<std::string> neighbour = ReadLines(record + ".2");
+    ASSERT_FALSE(neighbour.empty());
+    EXPECT_EQ(neighbour.back(), "flash ");
+    for (std::size_t line = 0; line + 1 < neighbour.size(); ++line) {
+      EXPECT_EQ(neighbour[line].substr(2, 2), "01") << neighbour[line];
+    }
+    return;
+  }
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+  EXPECT_THAT(Status(), HasSubstr("serial number 100200"));
+  ClickUpdate();
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
+}
+
 // The last block's answer lost while the loader boots its application: the update hands that application over
 // again and writes the whole image anew; the notice, no box, and the flash exact.
 TEST_F(WindowOverHidraw, ALastBlockLostWhileTheLoaderBootsIsWrittenAgain) {

@@ -46,6 +46,8 @@ const std::filesystem::path& ControllerRig::Directory() {
 EmulatedController& ControllerRig::Add(ControllerConfig config, SimDeviceSpec spec) {
   if (spec.path.empty()) {
     spec.path = "sim-" + std::to_string(controllers.size());
+    // Each on a port of its own, as the system names them on Linux.
+    spec.port = "1-" + std::to_string(controllers.size() + 1);
   }
   controllers.emplace_back(std::move(config), [this] { return env.clock.now; });
   transport.AddDevice(std::move(spec), controllers.back());

@@ -26,7 +26,8 @@ class ControllerRig {
   ControllerRig(const ControllerRig&) = delete;
   ControllerRig& operator=(const ControllerRig&) = delete;
 
-  // A controller on the bus at spec.path, "sim-<n>" in the order added when the path is empty.
+  // A controller on the bus at spec.path, or "sim-<n>" in the order added on USB port "1-<n+1>" when the path
+  // is empty.
   EmulatedController& Add(ControllerConfig config, SimDeviceSpec spec = {});
 
   // A folder of the test's own (named after it; a name of its own outside a test), made afresh on first use

@@ -2,10 +2,14 @@
 // block of the transfer, and several in one update; against a controller in its loader and against
 // applications with each way of handing over; at every pairing of restart and quiet-boot times; for both
 // loader models (booting whatever arrived, or only with a matching checksum); and for image lengths that put
-// the file's checksum at the start, the middle and the end of a block. Whatever happens:
+// the file's checksum at the start, the middle and the end of a block. Then the same again, at fewer timings,
+// beside a neighbour on the bus (another controller in its loader or its application, one plugged in during
+// the update, one with the target's serial number on another port) and with a target that comes back from
+// its first restart as another unit. Whatever happens:
 // - the notice shows only with the flash exact (the image, its checksum and the 30 zero bytes);
 // - "written, not confirmed" only with every block but the last in the flash;
-// - an error box over an exact flash is a false alarm, counted;
+// - an error box over an exact flash is a false alarm;
+// - nothing is written to a neighbour, nor to the target once it is another unit;
 // - a single transient fault (lost or mangled reply, failed report, a short unplug) ends in a complete
 // update.
 #include <gmock/gmock.h>
@@ -45,6 +49,24 @@ constexpr MatrixController kControllers[] = {
 
 constexpr std::uint32_t kRestartTimes[] = {0, 300, 2500};
 constexpr std::uint32_t kQuietBootTimes[] = {50, 300, 800, 1000, 3000};
+// The timings that the neighbour axis runs at: a restart at once and a slow one, a quick and a slow boot.
+constexpr std::uint32_t kNeighbourRestartTimes[] = {0, 2500};
+constexpr std::uint32_t kNeighbourQuietBootTimes[] = {300, 3000};
+
+enum class Neighbour { None, InLoader, InApplication, PluggedInDuring, SameSerialOtherPort, TargetChanges };
+
+struct NeighbourKind {
+  const char* name;
+  Neighbour kind;
+};
+
+constexpr NeighbourKind kNeighbours[] = {
+    {"NextToALoader", Neighbour::InLoader},
+    {"NextToAnApplication", Neighbour::InApplication},
+    {"NeighbourPluggedInDuring", Neighbour::PluggedInDuring},
+    {"NextToItsSerialOnAnotherPort", Neighbour::SameSerialOtherPort},
+    {"TargetBackAsAnotherUnit", Neighbour::TargetChanges},
+};
 
 struct MatrixFault {
   const char* name;
@@ -145,6 +167,12 @@ std::vector<MultiFault> MultiFaults() {
        false,
        {{Position::LastBlock, 0, ReportFault::UnplugAfter, 300},
         {Position::LastBlock, 1, ReportFault::DropWrite, 0}}},
+      {"LastStoredAnswerLostThenRefused",
+       false,
+       {{Position::LastBlock, 0, ReportFault::NoReply, 0},
+        {Position::LastBlock, 1, ReportFault::NoReply, 0},
+        {Position::LastBlock, 2, ReportFault::NoReply, 0},
+        {Position::LastBlock, 3, ReportFault::StatusParamError, 0}}},
   };
 }
 
@@ -188,6 +216,7 @@ struct Tally {
   int unconfirmed = 0;       // "written, not confirmed" outcomes
   int transientFaults = 0;
   int transientSurvived = 0;
+  int foreignWrites = 0;  // cases with an image write or reset taken by another unit than the target
 };
 
 class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
@@ -206,9 +235,16 @@ class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
 
   void TearDown() override { std::filesystem::remove(path_); }
 
-  // Runs one update with these faults and checks the invariant; true when the notice showed.
-  bool RunCase(const ControllerConfig& config, const std::vector<ImageWriteFault>& faults, bool mustStrike) {
+  // Runs one update with these faults beside `neighbour` and checks the invariant; true when the notice
+  // showed.
+  bool RunCase(ControllerConfig config, const std::vector<ImageWriteFault>& faults, bool mustStrike,
+               Neighbour neighbour = Neighbour::None) {
+    if (neighbour == Neighbour::TargetChanges) {
+      config.changeOnRestart.restart = 1;
+      config.changeOnRestart.serialNumber = config.serialNumber + 1;
+    }
     UpdateRig rig(config);
+    EmulatedController* other = AddNeighbour(rig, neighbour, config);
     rig.Connect();
     for (const ImageWriteFault& fault : faults) {
       rig.controller.InjectImageWriteFault(fault);
@@ -220,6 +256,11 @@ class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
       EXPECT_EQ(rig.controller.PendingImageWriteFaults(), 0u) << "the fault struck";
     }
 
+    const bool foreign =
+        rig.controller.Traffic().writesWhileChanged != 0 ||
+        (other != nullptr && other->Traffic().writesWhileChanged + CommandsTaken(*other) != 0);
+    tally_.foreignWrites += foreign ? 1 : 0;
+    EXPECT_FALSE(foreign) << "no other unit than the target is written";
     const std::vector<std::uint8_t> flash = rig.controller.FlashImage();
     const bool exact = flash == expected_;
     const std::vector<std::string> boxes = rig.env.shell.BoxTexts();
@@ -259,10 +300,48 @@ class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {
     std::cout << "fault matrix " << GetParam().name << ": " << tally_.cases << " cases, "
               << tally_.falseSuccesses << " false successes, " << tally_.falseUnconfirmed
               << " unconfirmed with a block before the last missing, " << tally_.falseAlarms
-              << " false alarms, " << tally_.unconfirmed << " written but not confirmed, "
-              << tally_.transientSurvived << " of " << tally_.transientFaults
-              << " transient single faults survived\n";
+              << " false alarms, " << tally_.foreignWrites << " writes to another unit, "
+              << tally_.unconfirmed << " written but not confirmed, " << tally_.transientSurvived << " of "
+              << tally_.transientFaults << " transient single faults survived\n";
   }
+
+  // The image writes and resets a controller took.
+  static std::size_t CommandsTaken(EmulatedController& controller) {
+    std::size_t taken = 0;
+    for (const CommandPacket& report : controller.ReceivedReports()) {
+      const std::uint8_t command = report[kPacketCommand] & static_cast<std::uint8_t>(~kWriteFlag);
+      taken += command == CommandWriteImage || command == CommandReset ? 1 : 0;
+    }
+    return taken;
+  }
+
+  static EmulatedController* AddNeighbour(UpdateRig& rig, Neighbour neighbour,
+                                          const ControllerConfig& target) {
+    ControllerConfig config = Loader(100);
+    config.serialNumber = target.serialNumber + 2;
+    config.restartAwayMs = 300;
+    config.quietBootMs = 800;
+    switch (neighbour) {
+      case Neighbour::None:
+      case Neighbour::TargetChanges:
+        return nullptr;
+      case Neighbour::InLoader:
+        break;
+      case Neighbour::InApplication:
+        config.mode = ControllerMode::Application;
+        break;
+      case Neighbour::PluggedInDuring:
+        config.plugInAfterMs = 600;
+        break;
+      case Neighbour::SameSerialOtherPort:
+        config.serialNumber = target.serialNumber;
+        break;
+    }
+    return &rig.Add(config);
+  }
+
+  void RunMatrix(const std::vector<std::uint32_t>& restartTimes,
+                 const std::vector<std::uint32_t>& quietBootTimes, const NeighbourKind& neighbour);
 
   UpdateFileBuilder file_;
   std::vector<std::uint8_t> expected_;
@@ -280,19 +359,25 @@ ControllerConfig MatrixConfig(const MatrixController& controller, std::uint32_t 
   return config;
 }
 
-TEST_P(FaultMatrix, SuccessOnlyWithEveryBlockAcknowledged) {
+// Every controller, fault and position at each pairing of these times, beside `neighbour`.
+void FaultMatrix::RunMatrix(const std::vector<std::uint32_t>& restartTimes,
+                            const std::vector<std::uint32_t>& quietBootTimes,
+                            const NeighbourKind& neighbour) {
   const std::uint32_t blocks = TransferBlocks(GetParam().imageLength);
   const std::vector<MultiFault> multiFaults = MultiFaults();
+  // A target that becomes another unit at its first restart may fail wherever a restart comes.
+  const bool mustComplete = neighbour.kind != Neighbour::TargetChanges;
   for (const MatrixController& controller : kControllers) {
     const bool application = controller.mode == ControllerMode::Application;
-    for (const std::uint32_t restartMs : kRestartTimes) {
-      for (const std::uint32_t quietMs : kQuietBootTimes) {
+    for (const std::uint32_t restartMs : restartTimes) {
+      for (const std::uint32_t quietMs : quietBootTimes) {
         const ControllerConfig config = MatrixConfig(controller, restartMs, quietMs, GetParam().bootCheck);
-        const std::string timing = std::string(controller.name) + "/Restart" + std::to_string(restartMs) +
-                                   "ms/Boot" + std::to_string(quietMs) + "ms/";
+        const std::string timing = std::string(neighbour.name) + "/" + controller.name + "/Restart" +
+                                   std::to_string(restartMs) + "ms/Boot" + std::to_string(quietMs) + "ms/";
         {
           SCOPED_TRACE(timing + "NoFault");
-          EXPECT_TRUE(RunCase(config, {}, false)) << "updates without a fault";
+          const bool done = RunCase(config, {}, false, neighbour.kind);
+          EXPECT_TRUE(done || !mustComplete) << "updates without a fault";
         }
         for (const Position position :
              {Position::HandOver, Position::FirstBlock, Position::MiddleBlock, Position::LastBlock}) {
@@ -302,14 +387,17 @@ TEST_P(FaultMatrix, SuccessOnlyWithEveryBlockAcknowledged) {
           const std::uint32_t write = WriteNumber(position, application, blocks);
           for (const MatrixFault& fault : kTransientFaults) {
             SCOPED_TRACE(timing + fault.name + "At" + PositionName(position));
-            const bool done = RunCase(config, {{write, fault.kind, fault.unplugMs}}, true);
-            ++tally_.transientFaults;
-            tally_.transientSurvived += done ? 1 : 0;
-            EXPECT_TRUE(done) << "a single transient fault ends in a complete update";
+            const bool done =
+                RunCase(config, {{write, fault.kind, fault.unplugMs}}, mustComplete, neighbour.kind);
+            if (mustComplete) {
+              ++tally_.transientFaults;
+              tally_.transientSurvived += done ? 1 : 0;
+              EXPECT_TRUE(done) << "a single transient fault ends in a complete update";
+            }
           }
           for (const MatrixFault& fault : kStoppingFaults) {
             SCOPED_TRACE(timing + fault.name + "At" + PositionName(position));
-            RunCase(config, {{write, fault.kind, fault.unplugMs}}, true);
+            RunCase(config, {{write, fault.kind, fault.unplugMs}}, mustComplete, neighbour.kind);
           }
         }
         for (const MultiFault& multi : multiFaults) {
@@ -322,14 +410,25 @@ TEST_P(FaultMatrix, SuccessOnlyWithEveryBlockAcknowledged) {
             faults.push_back(
                 {WriteNumber(at.position, application, blocks) + at.after, at.kind, at.unplugMs});
           }
-          RunCase(config, faults, false);
+          RunCase(config, faults, false, neighbour.kind);
         }
       }
     }
   }
+}
+
+TEST_P(FaultMatrix, SuccessOnlyWithEveryBlockAcknowledged) {
+  RunMatrix({std::begin(kRestartTimes), std::end(kRestartTimes)},
+            {std::begin(kQuietBootTimes), std::end(kQuietBootTimes)}, {"Alone", Neighbour::None});
+  for (const NeighbourKind& neighbour : kNeighbours) {
+    RunMatrix({std::begin(kNeighbourRestartTimes), std::end(kNeighbourRestartTimes)},
+              {std::begin(kNeighbourQuietBootTimes), std::end(kNeighbourQuietBootTimes)}, neighbour);
+  }
   Report();
   EXPECT_EQ(tally_.falseSuccesses, 0);
   EXPECT_EQ(tally_.falseUnconfirmed, 0);
+  EXPECT_EQ(tally_.falseAlarms, 0);
+  EXPECT_EQ(tally_.foreignWrites, 0);
   EXPECT_EQ(tally_.transientSurvived, tally_.transientFaults);
 }
 
@@ -437,7 +536,29 @@ TEST(FaultMatrixCases, AControllerThatNeverReturnsGetsTheDisconnectedText) {
   EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(),
-              ElementsAre("Failed to update the firmware\nController is disconnected"));
+              ElementsAre("Failed to update the firmware\nController is disconnected\n"
+                          "The controller with serial number 100200 did not come back"));
+}
+
+// The last block stored, its answer lost three times, then the first block of the next pass refused: the
+// controller may hold the whole image, so the refusal is no firmware error; the next pass completes it.
+TEST(FaultMatrixCases, ARefusalAfterALastBlockThatMayHaveArrivedIsNoFirmwareError) {
+  ControllerConfig config = Loader(100);
+  config.restartAwayMs = 300;
+  config.quietBootMs = 5000;
+  UpdateRig rig(config);
+  rig.Connect();
+  for (std::uint32_t write = kTransferBlocks; write < kTransferBlocks + 3; ++write) {
+    rig.controller.InjectImageWriteFault({write, ReportFault::NoReply, 0});
+  }
+  rig.controller.InjectImageWriteFault({kTransferBlocks + 3, ReportFault::StatusParamError, 0});
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(kFileVersion, kImageLength);
+  rig.Choose(rig.Write("fw.LDR", file));
+
+  EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::Done);
+
+  EXPECT_THAT(rig.env.shell.BoxTexts(), IsEmpty());
+  EXPECT_EQ(rig.controller.FlashImage(), ExpectedFlash(file.Build()));
 }
 
 // An acknowledged hand-over to an application that restarts is waited out like a refused one: a later

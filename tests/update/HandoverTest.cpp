@@ -120,7 +120,9 @@ TEST(HandoverTimeout, GivesUpAfterFiftyWaitsWithTheRefusalsText) {
   const std::uint32_t elapsed = rig.env.clock.now - start;
   EXPECT_GE(elapsed, 5000u);
   EXPECT_LT(elapsed, 5300u);
-  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
+  EXPECT_THAT(rig.env.shell.BoxTexts(),
+              ElementsAre("Failed to update the firmware\nFailed result\n"
+                          "The controller with serial number 100200 did not come back"));
   EXPECT_EQ(rig.ImageWrites().size(), 1u);
   EXPECT_EQ(rig.env.shell.gaugeTotal, static_cast<int>(kImageLength));
   EXPECT_THAT(rig.env.shell.notices, IsEmpty());
@@ -158,7 +160,9 @@ TEST_P(HandoverLastLook, LooksForTheControllerAfterTheWaitsOneToFortyNine) {
 
   EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
-  EXPECT_THAT(rig.env.shell.BoxTexts(), ElementsAre("Failed to update the firmware\nFailed result"));
+  EXPECT_THAT(rig.env.shell.BoxTexts(),
+              ElementsAre("Failed to update the firmware\nFailed result\n"
+                          "The controller with serial number 100200 did not come back"));
   EXPECT_EQ(rig.ImageWrites().size(), c.imageWrites);
 }
 

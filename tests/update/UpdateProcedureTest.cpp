@@ -307,7 +307,8 @@ TEST_P(UpdateUnplugged, StopsWithTheFirmwareMessage) {
   EXPECT_EQ(rig.RunUpdate(), UpdateOutcome::TransferFailed);
 
   EXPECT_THAT(rig.env.shell.BoxTexts(),
-              ElementsAre("Failed to update the firmware\nController is disconnected"));
+              ElementsAre("Failed to update the firmware\nController is disconnected\n"
+                          "The controller with serial number 100200 did not come back"));
   EXPECT_THAT(rig.env.shell.notices, IsEmpty());
   const std::vector<std::uint8_t> expected = ExpectedFlash(file.Build());
   const std::vector<std::uint8_t> flash = rig.controller.FlashImage();

@@ -14,10 +14,12 @@
 #include "sim/EmulatedController.h"
 #include "update/UpdateProcedure.h"
 
-// The update procedure against one emulated controller, at "sim-0" on the rig's bus. The poll timer runs, as
-// the window's does, so the monitor keeps polling in the procedure's waits. Texts are English.
+// The update procedure against one emulated controller, at "sim-0" on the rig's bus unless `spec` says where.
+// The poll timer runs, as the window's does, so the monitor keeps polling in the procedure's waits. Texts are
+// English.
 struct UpdateRig : ControllerRig {
-  explicit UpdateRig(ControllerConfig config) : controller(Add(std::move(config))) {
+  explicit UpdateRig(ControllerConfig config, SimDeviceSpec spec = {})
+      : controller(Add(std::move(config), std::move(spec))) {
     SetLanguageIndex(1);
     monitor.SetPollTimerEnabled(true);
   }
