@@ -62,12 +62,6 @@ TerminalShell::QuestionOptions VersionQuestionOptions(const CliOptions& options,
   return answer;
 }
 
-// Why the procedure turned the update away, for the report: the file alone, or its serial number.
-Refusal RejectedFileReason(const std::string& path) {
-  const Refusal alone = ExamineUpdateFile(path).refusal;
-  return alone != Refusal::None ? alone : Refusal::Serial;
-}
-
 }  // namespace
 
 std::string EndRequestNotice(const CliConsole& console) {
@@ -132,7 +126,9 @@ int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, Jso
   }
   TransferSignals& endRequests = session.endRequests != nullptr ? *session.endRequests : *ownSignals;
   session.shell.onProgressStart = [&endRequests] { endRequests.Arm(); };
-  const UpdateResult update = RunUpdate(session.link, session.monitor, options.file, session.shell);
+  // The bytes checked above are the bytes written: the file is not read again.
+  const UpdateResult update =
+      RunUpdate(session.link, session.monitor, file.contents, options.file, session.shell);
   if (!unit && session.link.BoundUnit()) {
     unit.emplace(session.link, *session.link.BoundUnit());
   }
@@ -151,7 +147,8 @@ int UpdateChosenController(CliSession& session, const UpdateFileFacts& file, Jso
     case UpdateOutcome::Cancelled:
     case UpdateOutcome::FileRejected:
       return session.Finish(kExitFileRejected,
-                            report.Add("reason", RefusalCode(RejectedFileReason(options.file))));
+                            // The bytes passed their own checks above: only the serial number is left.
+                            report.Add("reason", RefusalCode(Refusal::Serial)));
     case UpdateOutcome::NotForDevice: {
       const bool code = update.header.deviceCode != update.device.DeviceCode();
       return session.Finish(

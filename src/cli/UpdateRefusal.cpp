@@ -108,15 +108,16 @@ UpdateFileFacts ExamineUpdateFile(const std::string& path) {
     facts.refusal = Refusal::TooLarge;
     return facts;
   }
-  std::array<std::uint8_t, kUpdateFileMaxSize> bytes{};
   const auto length = static_cast<std::size_t>(size);
-  if (!file.ReadAll(bytes.data(), length)) {
+  std::uint8_t* bytes = facts.contents.UpdateFileBuffer.data();
+  if (!file.ReadAll(bytes, length)) {
     facts.refusal = Refusal::ReadFailed;
     return facts;
   }
-  facts.header = ParseUpdateHeader(bytes.data());
+  facts.contents.UpdateFileLength = static_cast<std::int32_t>(length);
+  facts.header = ParseUpdateHeader(bytes);
   facts.storedChecksum = static_cast<std::uint16_t>(bytes[length - 2] | (bytes[length - 1] << 8));
-  facts.computedChecksum = Crc16(bytes.data(), length - kUpdateChecksumSize);
+  facts.computedChecksum = Crc16(bytes, length - kUpdateChecksumSize);
   if (facts.storedChecksum != facts.computedChecksum) {
     facts.refusal = Refusal::Checksum;
   }

@@ -35,7 +35,8 @@ struct UpdateFileFacts {
   std::optional<UpdateHeader> header;  // once read, also with a wrong checksum
   std::uint16_t storedChecksum = 0;    // with the header
   std::uint16_t computedChecksum = 0;
-  int systemError = 0;  // errno of a failed open
+  int systemError = 0;   // errno of a failed open
+  UpdateState contents;  // the file as read, once it was read whole: what an update checks and writes
 };
 
 // Reads the file at `path` (UTF-8) and checks its size and checksum, as an update would.

@@ -110,14 +110,10 @@ UpdateFileCheck ReadUpdateFile(const std::string& path, const FileName& name, Up
 
 }  // namespace
 
-UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update, LinkShell& log,
-                                UpdateShell& boxes) {
-  const FileName name = SplitFileName(path);
-  const UpdateFileCheck read = ReadUpdateFile(path, name, update, boxes);
-  if (read != UpdateFileCheck::Accepted) {
-    return read;
-  }
+namespace {
 
+// The checksum, the header and the log lines of a file read whole into `update`.
+UpdateFileCheck CheckReadFile(const FileName& name, UpdateState& update, LinkShell& log, UpdateShell& boxes) {
   const auto size = static_cast<std::size_t>(update.UpdateFileLength);
   const std::uint8_t* bytes = update.UpdateFileBuffer.data();
   const auto stored = static_cast<std::uint16_t>(bytes[size - 2] | (bytes[size - 1] << 8));
@@ -133,10 +129,27 @@ UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update, Li
   return UpdateFileCheck::Accepted;
 }
 
-UpdateFileLoad LoadUpdateFile(const std::string& path, const DeviceInfo& device, LinkShell& log,
-                              UpdateShell& boxes) {
+}  // namespace
+
+UpdateFileCheck CheckUpdateFile(const std::string& path, UpdateState& update, LinkShell& log,
+                                UpdateShell& boxes) {
+  const FileName name = SplitFileName(path);
+  const UpdateFileCheck read = ReadUpdateFile(path, name, update, boxes);
+  return read == UpdateFileCheck::Accepted ? CheckReadFile(name, update, log, boxes) : read;
+}
+
+UpdateFileLoad AcceptUpdateFile(const std::string& path, const UpdateState& contents,
+                                const DeviceInfo& device, LinkShell& log, UpdateShell& boxes) {
   UpdateFileLoad load;
-  if (CheckUpdateFile(path, load.file, log, boxes) != UpdateFileCheck::Accepted) {
+  load.file = contents;
+  const std::int32_t length = contents.UpdateFileLength;
+  // Only what a read of the file could have accepted: the size is checked again, the checksum below.
+  if (length <= static_cast<std::int32_t>(kUpdateFileMinSize) ||
+      length > static_cast<std::int32_t>(kUpdateFileMaxSize)) {
+    ReportFileError(boxes, kSizeMessage, SplitFileName(path));
+    return load;
+  }
+  if (CheckReadFile(SplitFileName(path), load.file, log, boxes) != UpdateFileCheck::Accepted) {
     return load;
   }
   const std::uint32_t serial = load.file.Header.serialNumber;
@@ -146,4 +159,15 @@ UpdateFileLoad LoadUpdateFile(const std::string& path, const DeviceInfo& device,
   }
   load.accepted = true;
   return load;
+}
+
+UpdateFileLoad LoadUpdateFile(const std::string& path, const DeviceInfo& device, LinkShell& log,
+                              UpdateShell& boxes) {
+  UpdateState contents;
+  if (ReadUpdateFile(path, SplitFileName(path), contents, boxes) != UpdateFileCheck::Accepted) {
+    UpdateFileLoad load;
+    load.file = contents;
+    return load;
+  }
+  return AcceptUpdateFile(path, contents, device, log, boxes);
 }

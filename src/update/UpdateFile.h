@@ -60,6 +60,12 @@ struct UpdateFileLoad {
   UpdateState file;
 };
 
+// Checks a file already read whole (`contents`, the file at `path`): its size, its checksum and its serial
+// number against `device`, and logs its name and version. Rejected after an error box. What is written is
+// what was checked: the file is not read again.
+UpdateFileLoad AcceptUpdateFile(const std::string& path, const UpdateState& contents,
+                                const DeviceInfo& device, LinkShell& log, UpdateShell& boxes);
+
 // Reads the file at `path` and checks it: its size, its checksum and its serial number against `device`, and
 // logs its name and version. Rejected after an error box.
 UpdateFileLoad LoadUpdateFile(const std::string& path, const DeviceInfo& device, LinkShell& log,

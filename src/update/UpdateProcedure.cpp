@@ -1,7 +1,9 @@
 #include "update/UpdateProcedure.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
@@ -165,8 +167,13 @@ UpdateOutcome UnitGone(UpdateRun& run, std::uint32_t serial, LinkResult result) 
 
 }  // namespace
 
-UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const UpdateFileSource& chooseFile,
-                       UpdateShell& host) {
+namespace {
+
+// Gives the update its file, checked against the controller's identity; nullopt: cancelled.
+using UpdateFileLoader = std::function<std::optional<UpdateFileLoad>(const DeviceInfo& device)>;
+
+UpdateResult RunUpdateWith(ControllerLink& link, DeviceMonitor& monitor, const UpdateFileLoader& loadFile,
+                           UpdateShell& host) {
   UpdateResult update;
   const LinkResult result = ReadDeviceConfig(link, update.device);
   if (result != LinkOk) {
@@ -180,26 +187,51 @@ UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const Updat
     update.outcome = UnitAmbiguous(host, update.device.SerialNumber());
     return update;
   }
-  const std::string path = chooseFile();
-  if (path.empty()) {
+  const std::optional<UpdateFileLoad> load = loadFile(update.device);
+  if (!load) {
     update.outcome = UpdateOutcome::Cancelled;
     return update;
   }
-  const UpdateFileLoad load = LoadUpdateFile(path, update.device, link.Shell(), host);
-  update.header = load.file.Header;
-  if (!load.accepted) {
+  update.header = load->file.Header;
+  if (!load->accepted) {
     update.outcome = UpdateOutcome::FileRejected;
     return update;
   }
   UpdateRun run{link, monitor, host};
-  update.outcome = FlashUpdate(run, update.device, load.file);
+  update.outcome = FlashUpdate(run, update.device, load->file);
   return update;
+}
+
+}  // namespace
+
+UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const UpdateFileSource& chooseFile,
+                       UpdateShell& host) {
+  return RunUpdateWith(
+      link, monitor,
+      [&](const DeviceInfo& device) -> std::optional<UpdateFileLoad> {
+        const std::string path = chooseFile();
+        if (path.empty()) {
+          return std::nullopt;
+        }
+        return LoadUpdateFile(path, device, link.Shell(), host);
+      },
+      host);
 }
 
 UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const std::string& path,
                        UpdateShell& host) {
   return RunUpdate(
       link, monitor, [&path] { return path; }, host);
+}
+
+UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const UpdateState& contents,
+                       const std::string& path, UpdateShell& host) {
+  return RunUpdateWith(
+      link, monitor,
+      [&](const DeviceInfo& device) -> std::optional<UpdateFileLoad> {
+        return AcceptUpdateFile(path, contents, device, link.Shell(), host);
+      },
+      host);
 }
 
 LinkResult RunReset(ControllerLink& link, UpdateShell& host) {

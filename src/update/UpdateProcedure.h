@@ -45,6 +45,10 @@ UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const Updat
                        UpdateShell& host);
 UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const std::string& path,
                        UpdateShell& host);
+// The same with the file already read whole (`contents`, from `path`): exactly those bytes are checked and
+// written, whatever happens to the file meanwhile.
+UpdateResult RunUpdate(ControllerLink& link, DeviceMonitor& monitor, const UpdateState& contents,
+                       const std::string& path, UpdateShell& host);
 
 // The reset command and its error box; returns the command's result.
 LinkResult RunReset(ControllerLink& link, UpdateShell& host);

@@ -168,6 +168,31 @@ TEST(CliUpdate, HoldsTheControllerFromTheFirstReportToTheConfirmation) {
   EXPECT_EQ(rig.transport.claimsLetGo, 1);
 }
 
+// The file is read once: swapped for an older version after its check, the update still writes the bytes it
+// checked and asked about, and --allow-reinstall does not install the older one.
+TEST(CliUpdate, WritesTheBytesItCheckedWhateverHappensToTheFileAfterwards) {
+  CliRig rig;
+  ControllerConfig config;
+  config.mode = ControllerMode::Loader;
+  config.applicationVersion = NewerFile().applicationVersion;
+  EmulatedController& controller = rig.Add(config);
+  const std::string path = rig.Write("new.LDR", NewerFile());
+  // Swapped as the controller's first report is answered, after the file's check.
+  bool swapped = false;
+  rig.console.tickCount = [&] {
+    if (!swapped && controller.Traffic().sets > 0) {
+      swapped = true;
+      EXPECT_TRUE(UpdateFileBuilder::ForVersion(50, 500).WriteTo(path));
+    }
+    return rig.env.clock.Read();
+  };
+
+  EXPECT_EQ(rig.Run({"update", path, "--allow-reinstall", "--no-wait"}), kExitDone) << rig.err;
+
+  EXPECT_TRUE(swapped);
+  EXPECT_EQ(controller.FlashImage(), ExpectedFlash(NewerFile().Build()));
+}
+
 TEST(CliInfo, NoControllerIsExitTwoSaidOnceAsListSaysIt) {
   CliRig rig;
   EXPECT_EQ(rig.Run({"info", "--json"}), kExitNoController);
