@@ -162,6 +162,7 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, publ
   void CreateMainPanel();
   void CreateMenus();
   void CreateTimers();
+  void CreateKeyboardActions();
   void EnablePollTimer(bool enabled);
   void RunToolbarProcedure(const std::function<void()>& procedure, const BilingualText& closeNotice);
 
