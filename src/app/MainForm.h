@@ -106,6 +106,8 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, publ
   int SetLanguage(int language);
   // The caption in the current language, with the program's version.
   void ShowCaption();
+  // The names and descriptions of the controls for screen readers, in the current language.
+  void NameForScreenReaders();
   // At start-up: the window's position, page, switches and language from the settings file.
   void LoadSettings();
   // At the close: the same values into the settings file.

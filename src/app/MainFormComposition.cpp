@@ -99,6 +99,7 @@ void TMainForm::CreateComponents() {
   StatusBarPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar->addWidget(StatusBarPanel, 1);
   setStatusBar(StatusBar);
+  NameForScreenReaders();
 }
 
 void TMainForm::CreateToolBar() {

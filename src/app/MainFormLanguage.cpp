@@ -45,6 +45,7 @@ int TMainForm::SetLanguage(int language) {
   monitor_->SetDeviceConnected(false);
   ShowCaption();
   TranslateForm(TranslationTable, this);
+  NameForScreenReaders();
   return LanguageIndex();
 }
 
