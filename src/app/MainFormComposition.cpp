@@ -247,21 +247,14 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateKeyboardActions() {
-  // The popup menu from the keyboard, below the toolbar strip where a right click would open it, with the
-  // first item chosen so that the arrows go on from there.
+  // The popup menu from the keyboard, below the toolbar strip where a right click would open it. Nothing is
+  // chosen in it yet (choosing the language item would open its submenu at once): Down takes the first item.
   auto* popupFromKeyboard = new QAction(this);
   popupFromKeyboard->setObjectName("PopupMenuFromKeyboard");
   popupFromKeyboard->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
   addAction(popupFromKeyboard);
-  connect(popupFromKeyboard, &QAction::triggered, this, [this] {
-    PopupMenu->popup(PanelMenu->mapToGlobal(QPoint(0, PanelMenu->height())));
-    for (QAction* item : PopupMenu->actions()) {
-      if (item->isVisible()) {
-        PopupMenu->setActiveAction(item);
-        break;
-      }
-    }
-  });
+  connect(popupFromKeyboard, &QAction::triggered, this,
+          [this] { PopupMenu->popup(PanelMenu->mapToGlobal(QPoint(0, PanelMenu->height()))); });
 
   // The pages in turn, from anywhere in the window (the log pane would take Ctrl+Tab for itself).
   auto* nextPage = new QAction(this);

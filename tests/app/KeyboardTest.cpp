@@ -118,8 +118,8 @@ struct PopupCase {
   QKeySequence keys;
 };
 
-// Shift+F10 and the Menu key open the popup menu below the strip with its first item chosen; the arrows
-// and Enter then switch the language.
+// Shift+F10 and the Menu key open the popup menu below the strip, nothing chosen in it and no submenu open;
+// Down, Right, Down and Enter then switch the language.
 TEST_F(Keyboard, PopupMenuOpensFromTheKeyboardAndSwitchesTheLanguage) {
   for (const PopupCase& c : {PopupCase{"Shift+F10", QKeySequence(Qt::SHIFT | Qt::Key_F10)},
                              PopupCase{"Menu", QKeySequence(Qt::Key_Menu)}}) {
@@ -127,10 +127,13 @@ TEST_F(Keyboard, PopupMenuOpensFromTheKeyboardAndSwitchesTheLanguage) {
     form->SetLanguage(0);
     Press(c.keys);
     ASSERT_TRUE(form->PopupMenu->isVisible());
-    EXPECT_EQ(form->PopupMenu->activeAction(), form->MenuItemLanguagex);
     EXPECT_EQ(form->PopupMenu->pos(), form->PanelMenu->mapToGlobal(QPoint(0, form->PanelMenu->height())));
-    QTest::keyClick(form->PopupMenu, Qt::Key_Right);
+    EXPECT_EQ(form->PopupMenu->activeAction(), nullptr);
     QMenu* languages = form->MenuItemLanguagex->menu();
+    EXPECT_FALSE(languages->isVisible());
+    QTest::keyClick(form->PopupMenu, Qt::Key_Down);
+    EXPECT_EQ(form->PopupMenu->activeAction(), form->MenuItemLanguagex);
+    QTest::keyClick(form->PopupMenu, Qt::Key_Right);
     ASSERT_TRUE(QTest::qWaitFor([&] { return languages->isVisible(); }));
     // The languages open on their first item.
     EXPECT_EQ(languages->activeAction(), form->MenuItemLanguageRussianx);
@@ -142,7 +145,7 @@ TEST_F(Keyboard, PopupMenuOpensFromTheKeyboardAndSwitchesTheLanguage) {
   }
 }
 
-// With the debug items shown, the menu from the keyboard starts at the first of them.
+// With the debug items shown, the menu from the keyboard reaches them first.
 class KeyboardWithDebug : public Keyboard {
  protected:
   void BeforeWindow() override {
@@ -155,6 +158,7 @@ class KeyboardWithDebug : public Keyboard {
 TEST_F(KeyboardWithDebug, PopupMenuReachesTheDebugItems) {
   Press(QKeySequence(Qt::SHIFT | Qt::Key_F10));
   ASSERT_TRUE(form->PopupMenu->isVisible());
+  QTest::keyClick(form->PopupMenu, Qt::Key_Down);
   EXPECT_EQ(form->PopupMenu->activeAction(), form->MenuItemDebug);
   QTest::keyClick(form->PopupMenu, Qt::Key_Down);
   EXPECT_EQ(form->PopupMenu->activeAction(), form->MenuItemLog);

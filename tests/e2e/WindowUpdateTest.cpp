@@ -539,8 +539,8 @@ TEST_F(WindowByKeys, ResetsWithCtrlR) {
   EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
 }
 
-// Shift+F10 opens the popup menu on the language item; Right opens the languages, and the first of them,
-// Russian, taken with Enter, switches the window, whose monitor greets the controller again in Russian.
+// Shift+F10 opens the popup menu; Down takes its language item, Right opens the languages on the first of
+// them, Russian, and Enter switches the window, whose monitor greets the controller again in Russian.
 TEST_F(WindowByKeys, ShiftF10OpensThePopupMenuAndItsLanguageItemSwitchesTheLanguage) {
   if (!UnderSim()) {
     ASSERT_EQ(RunUnderSimOnADisplay({}), 0);
@@ -552,6 +552,7 @@ TEST_F(WindowByKeys, ShiftF10OpensThePopupMenuAndItsLanguageItemSwitchesTheLangu
 
   Press({"shift+F10"});
   ASSERT_TRUE(WaitFor([&] { return form_->PopupMenu->isVisible(); }, 5000));
+  Press({"Down"});
   EXPECT_EQ(form_->PopupMenu->activeAction(), form_->MenuItemLanguagex);
   Press({"Right"});
   QMenu* languages = form_->MenuItemLanguagex->menu();
