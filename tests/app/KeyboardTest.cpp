@@ -102,6 +102,12 @@ TEST_F(Keyboard, TabReachesBothButtonsAndComesBackToTheLog) {
   ASSERT_NE(update + 1, visited.end());
   EXPECT_EQ(*(update + 1), "SpeedButtonReset");
 
+  // The focus shows: a focused button looks otherwise than the same button without it.
+  form->SpeedButtonUpdateDevice->setFocus();
+  const QImage focused = form->SpeedButtonUpdateDevice->grab().toImage();
+  form->Memo->setFocus();
+  EXPECT_NE(form->SpeedButtonUpdateDevice->grab().toImage(), focused);
+
   form->SpeedButtonUpdateDevice->setFocus();
   QTest::keyClick(form->SpeedButtonUpdateDevice, Qt::Key_Space);
   QTest::qWait(50);
