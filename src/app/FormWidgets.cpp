@@ -32,6 +32,8 @@ QString TabSheet::Caption() const {
 
 void TabSheet::SetCaption(const QString& caption) {
   caption_ = caption;
+  // A screen reader entering the page names it as its tab does.
+  setAccessibleName(caption);
   if (QTabWidget* tabs = OwningTabs()) {
     tabs->setTabText(tabs->indexOf(this), caption);
   }

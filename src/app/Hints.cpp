@@ -1,5 +1,6 @@
 #include "app/Hints.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QVariant>
 #include <QWidget>
@@ -9,8 +10,14 @@ namespace {
 constexpr const char* kHintProperty = "formHint";
 constexpr const char* kShowHintProperty = "formShowHint";
 
+// A button's tool tip also names its key, as the keyboard's users learn it there.
 void ApplyToolTip(QWidget* widget) {
-  widget->setToolTip(ShowHint(widget) ? Hint(widget) : QString());
+  QString shown = ShowHint(widget) ? Hint(widget) : QString();
+  const auto* button = qobject_cast<QAbstractButton*>(widget);
+  if (!shown.isEmpty() && button != nullptr && !button->shortcut().isEmpty()) {
+    shown += QStringLiteral(" (%1)").arg(button->shortcut().toString(QKeySequence::NativeText));
+  }
+  widget->setToolTip(shown);
 }
 
 }  // namespace

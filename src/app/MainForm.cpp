@@ -9,12 +9,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/LanguageSwitch.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
 #include "app/ProgressStrip.h"
 #include "app/QtTranslations.h"
-#include "app/SettingsFile.h"
 #include "app/WindowLinkHooks.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
@@ -61,7 +59,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-  LoadSettings(*this);
+  LoadSettings();
   ShowDebugItems(MenuItemDebug->isChecked());
   monitor_->State().MonitorInfo.Clear();
   UpdateButtons(false);
@@ -73,7 +71,7 @@ void TMainForm::FormCloseQuery() {
   TimerQORNOVRATOUCHTest->stop();
   link_->CloseDevice();
   link_->Host().PumpDelay(kCloseSettleMs);
-  SaveSettings(*this);
+  SaveSettings();
   // A box about a failed save switches the poll back on, and the window is closing.
   TimerQORNOVRATOUCHTest->stop();
 }
@@ -157,15 +155,15 @@ void TMainForm::SpeedButtonResetClick() {
 }
 
 void TMainForm::MenuItemLanguageRussianxClick() {
-  SetLanguage(*this, 0);
+  SetLanguage(0);
 }
 
 void TMainForm::MenuItemLanguageEnglishxClick() {
-  SetLanguage(*this, 1);
+  SetLanguage(1);
 }
 
 void TMainForm::SpeedButtonLanguageMakerxClick() {
-  SetLanguage(*this, 0);
+  SetLanguage(0);
 }
 
 void TMainForm::TimerQORNOVRATOUCHTestTimer() {

@@ -100,6 +100,18 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, publ
   void WatchHotplug(HotplugWatch* watch);
 
   void ShowDebugItems(bool visible);
+  // 1 selects English, -1 only asks, anything else selects Russian. A switch ticks the language's menu item,
+  // makes the monitor greet an attached controller anew, and re-titles the window. Returns the language now
+  // set.
+  int SetLanguage(int language);
+  // The caption in the current language, with the program's version.
+  void ShowCaption();
+  // The names and descriptions of the controls for screen readers, in the current language.
+  void NameForScreenReaders();
+  // At start-up: the window's position, page, switches and language from the settings file.
+  void LoadSettings();
+  // At the close: the same values into the settings file.
+  void SaveSettings();
   // The toolbar strip with its gauge and notices.
   ProgressStrip& Progress() { return *progressStrip_; }
   // True while a toolbar procedure runs: no second one may start, and the buttons stay disabled.
@@ -152,6 +164,7 @@ class TMainForm : public QMainWindow, public LinkShell, public UpdateShell, publ
   void CreateMainPanel();
   void CreateMenus();
   void CreateTimers();
+  void CreateKeyboardActions();
   void EnablePollTimer(bool enabled);
   void RunToolbarProcedure(const std::function<void()>& procedure, const BilingualText& closeNotice);
 

@@ -32,6 +32,11 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kFixedFontPixels = 13;
 constexpr QSize kGlyphSize{16, 16};
 
+// Keys of their own for the toolbar's work: the log pane, which keeps the focus most of the time, uses
+// neither.
+const QKeySequence kUpdateKeys(Qt::CTRL | Qt::Key_U);
+const QKeySequence kResetKeys(Qt::CTRL | Qt::Key_R);
+
 QFont FixedPitchFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setPixelSize(kFixedFontPixels);
@@ -57,7 +62,8 @@ QToolButton* CreateSpeedButton(QWidget* bar, const char* name, QRect place) {
   button->setGeometry(place);
   button->setAutoRaise(true);
   button->setIconSize(kGlyphSize);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab; a click leaves the focus where it was.
+  button->setFocusPolicy(Qt::TabFocus);
   return button;
 }
 
@@ -93,6 +99,7 @@ void TMainForm::CreateComponents() {
   StatusBarPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusBar->addWidget(StatusBarPanel, 1);
   setStatusBar(StatusBar);
+  NameForScreenReaders();
 }
 
 void TMainForm::CreateToolBar() {
@@ -109,11 +116,13 @@ void TMainForm::CreateToolBar() {
   // The bar's children sit where the form puts them, not where a toolbar layout would.
   SpeedButtonUpdateDevice = CreateSpeedButton(MainToolBar, "SpeedButtonUpdateDevice", {0, 2, 23, 22});
   SpeedButtonUpdateDevice->setIcon(LoadProgramIcon(ProgramIcon::UpdateFirmware));
+  SpeedButtonUpdateDevice->setShortcut(kUpdateKeys);
   SetHint(SpeedButtonUpdateDevice, QStringLiteral("Обновление ПО устройства"));
   SetShowHint(SpeedButtonUpdateDevice, true);
 
   SpeedButtonReset = CreateSpeedButton(MainToolBar, "SpeedButtonReset", {23, 2, 23, 22});
   SpeedButtonReset->setIcon(LoadProgramIcon(ProgramIcon::Reset));
+  SpeedButtonReset->setShortcut(kResetKeys);
   SetHint(SpeedButtonReset, QStringLiteral("Сброс устройства"));
   SetShowHint(SpeedButtonReset, true);
 
@@ -183,6 +192,8 @@ void TMainForm::CreateMainPanel() {
   Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo->viewport()->installEventFilter(this);
+  // Tab leaves the log for the toolbar instead of writing a tab into it.
+  Memo->setTabChangesFocus(true);
   sheetLayout->addWidget(Memo);
   PageControlMain->setCurrentWidget(TabSheetMonitoring);
 
@@ -228,9 +239,40 @@ void TMainForm::CreateMenus() {
   DeleteKeyx->setIcon(LoadProgramIcon(ProgramIcon::Delete));
   PopupMenuKeys->addAction(DeleteKeyx);
 
+  CreateKeyboardActions();
+
   connect(MenuItemDebug, &QAction::triggered, this, [this] { MenuItemDebugClick(); });
   connect(MenuItemLanguageRussianx, &QAction::triggered, this, [this] { MenuItemLanguageRussianxClick(); });
   connect(MenuItemLanguageEnglishx, &QAction::triggered, this, [this] { MenuItemLanguageEnglishxClick(); });
+}
+
+void TMainForm::CreateKeyboardActions() {
+  // The popup menu from the keyboard, below the toolbar strip where a right click would open it. Nothing is
+  // chosen in it yet (choosing the language item would open its submenu at once): Down takes the first item.
+  auto* popupFromKeyboard = new QAction(this);
+  popupFromKeyboard->setObjectName("PopupMenuFromKeyboard");
+  popupFromKeyboard->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+  addAction(popupFromKeyboard);
+  connect(popupFromKeyboard, &QAction::triggered, this,
+          [this] { PopupMenu->popup(PanelMenu->mapToGlobal(QPoint(0, PanelMenu->height()))); });
+
+  // The pages in turn, from anywhere in the window (the log pane would take Ctrl+Tab for itself).
+  auto* nextPage = new QAction(this);
+  nextPage->setObjectName("NextPageFromKeyboard");
+  nextPage->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+  auto* previousPage = new QAction(this);
+  previousPage->setObjectName("PreviousPageFromKeyboard");
+  previousPage->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+  addActions({nextPage, previousPage});
+  const auto turnPage = [this](int step) {
+    const int count = PageControlMain->count();
+    if (count > 0) {
+      PageControlMain->setCurrentIndex((PageControlMain->currentIndex() + step + count) % count);
+    }
+  };
+  connect(nextPage, &QAction::triggered, this, [turnPage] { turnPage(1); });
+  connect(previousPage, &QAction::triggered, this, [turnPage] { turnPage(-1); });
 }
 
 void TMainForm::CreateTimers() {

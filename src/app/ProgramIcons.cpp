@@ -13,8 +13,9 @@ static void RegisterProgramIconResources() {
 namespace {
 
 // The sizes scripts/render-icons renders; the window icon also shows in task switchers, which want it larger.
+// A 16-pixel glyph on a screen scaled by 150 % is painted from the 24-pixel picture rather than one scaled.
 constexpr std::array kWindowSizes{16, 32, 48, 64};
-constexpr std::array kButtonSizes{16, 32};
+constexpr std::array kButtonSizes{16, 24, 32};
 
 struct Rendered {
   const char* name;

@@ -6,11 +6,15 @@
 #include <utility>
 
 #include "app/FormWidgets.h"
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
 #include "lang/TextFormat.h"
 
 namespace {
 // The strip reaches to this many pixels short of the toolbar's right edge while the gauge runs.
 constexpr int kStripRightGap = 5;
+
+constexpr BilingualText kStripName = BILINGUAL("Уведомление", "Notice");
 }  // namespace
 
 ProgressStrip::ProgressStrip(Panel& strip, QProgressBar& gauge, QTimer& universalTimer, QTimer& flashTimer,
@@ -77,6 +81,7 @@ void ProgressStrip::ShowNotice(int clearAfterMs, int blinkIntervalMs, const std:
   ScheduleOnce(nullptr, 0);
   strip_.setVisible(true);
   strip_.setText(QString::fromUtf8(CutUtf8(text, kMaxFormattedText)));
+  NameForScreenReaders();
   if (clearAfterMs != 0) {
     ScheduleOnce([this] { ClearNotice(); }, clearAfterMs);
   }
@@ -94,6 +99,12 @@ void ProgressStrip::ClearNotice() {
   ScheduleOnce(nullptr, 0);
   strip_.setVisible(true);
   strip_.clear();
+  NameForScreenReaders();
+}
+
+void ProgressStrip::NameForScreenReaders() {
+  strip_.setAccessibleName(strip_.text().isEmpty() ? QString::fromUtf8(SelectText(kStripName))
+                                                   : strip_.text());
 }
 
 void ProgressStrip::ScheduleOnce(std::function<void()> callback, int intervalMs) {

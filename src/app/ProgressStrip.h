@@ -35,6 +35,9 @@ class ProgressStrip {
   // `blinkIntervalMs` (0: steady). A later notice replaces an earlier one and cancels its pending clear.
   void ShowNotice(int clearAfterMs, int blinkIntervalMs, const std::string& text);
   void ClearNotice();
+  // The strip's name for screen readers, in the current language: the notice while one shows, so that a new
+  // notice is announced as it appears, else what the strip is.
+  void NameForScreenReaders();
 
   // Arms UniversalTimer to call `callback` every `intervalMs` until disarmed; without a callback or with an
   // interval of 0 or less it disarms the timer and keeps the armed callback as it was.

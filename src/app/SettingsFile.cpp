@@ -1,13 +1,7 @@
 #include "app/SettingsFile.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTabWidget>
 
-#include "app/LanguageSwitch.h"
-#include "app/MainForm.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 
@@ -27,11 +21,6 @@ constexpr const char* kKeyDebug = "Debug";
 
 int WithinOrDefault(int value, int lowest, int highest, int fallback) {
   return value < lowest || value > highest ? fallback : value;
-}
-
-QSize PrimaryScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->geometry().size() : QSize();
 }
 
 }  // namespace
@@ -61,38 +50,20 @@ WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize wind
   return settings;
 }
 
-void LoadSettings(TMainForm& form) {
-  const QSize screen = PrimaryScreenSize();
-  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form.SettingsPath(), form);
+void WriteWindowSettings(const std::string& path, const WindowSettings& settings, UpdateShell& boxes) {
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(path, boxes);
   if (store == nullptr) {
     return;
   }
-  // The frame's size is known once the window exists on the platform, not before.
-  form.winId();
-  const WindowSettings settings =
-      ReadWindowSettings(*store, screen, form.frameGeometry().size(), form.PageControlMain->count());
-  form.move(settings.left, settings.top);
-  form.PageControlMain->setCurrentIndex(settings.activePage);
-  form.MenuItemLog->setChecked(settings.exchangeLog);
-  form.MenuItemDebug->setChecked(settings.debug);
-  SetLanguage(form, settings.language);
-}
-
-void SaveSettings(TMainForm& form) {
-  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form.SettingsPath(), form);
-  if (store == nullptr) {
-    return;
-  }
-  const QPoint position = form.pos();
   const bool saved = store->WriteValues({
-      {kMainSettings, kKeyTop, IntegerValue(position.y())},
-      {kMainSettings, kKeyLeft, IntegerValue(position.x())},
-      {kMainSettings, kKeyPage, IntegerValue(form.PageControlMain->currentIndex())},
-      {kMainSettings, kKeyLanguage, IntegerValue(SetLanguage(form, -1))},
-      {kMainSettings, kKeyLog, BoolValue(form.MenuItemLog->isChecked())},
-      {kMainSettings, kKeyDebug, BoolValue(form.MenuItemDebug->isChecked())},
+      {kMainSettings, kKeyTop, IntegerValue(settings.top)},
+      {kMainSettings, kKeyLeft, IntegerValue(settings.left)},
+      {kMainSettings, kKeyPage, IntegerValue(settings.activePage)},
+      {kMainSettings, kKeyLanguage, IntegerValue(settings.language)},
+      {kMainSettings, kKeyLog, BoolValue(settings.exchangeLog)},
+      {kMainSettings, kKeyDebug, BoolValue(settings.debug)},
   });
   if (!saved) {
-    MessageBoxFmt(form, kBoxError, SelectText(kWriteError), form.SettingsPath().c_str());
+    MessageBoxFmt(boxes, kBoxError, SelectText(kWriteError), path.c_str());
   }
 }

@@ -6,8 +6,6 @@
 #include "settings/IniSettingsStore.h"
 #include "update/UpdateShell.h"
 
-class TMainForm;
-
 // Section and keys of the settings file.
 inline constexpr const char* kMainSettings = "MainSettings";
 
@@ -30,8 +28,6 @@ struct WindowSettings {
 // out of its bounds takes the default too, each coordinate by itself.
 WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize window, int pageCount);
 
-// At start-up: the window's position, page, switches and language from the settings file.
-void LoadSettings(TMainForm& form);
-// At the close: the same, written in the order of the file's keys with one replace of the file. A failed save
-// shows one error box and leaves the file as it was.
-void SaveSettings(TMainForm& form);
+// Writes the values in the order of the file's keys with one replace of the file. A failed save shows one
+// error box of `boxes` and leaves the file as it was.
+void WriteWindowSettings(const std::string& path, const WindowSettings& settings, UpdateShell& boxes);

@@ -6,7 +6,6 @@
 #include "WindowFixture.h"
 #include "app/FormWidgets.h"
 #include "app/Hints.h"
-#include "app/LanguageSwitch.h"
 #include "app/WindowLinkHooks.h"
 #include "sim/EmulatedController.h"
 #include "sim/SimTransport.h"
@@ -16,7 +15,7 @@ namespace {
 using LanguageSwitch = WindowTest;
 
 TEST_F(LanguageSwitch, EnglishTicksItsItemAndTranslatesTheWindowExceptItsXComponents) {
-  EXPECT_EQ(SetLanguage(*form, 1), 1);
+  EXPECT_EQ(form->SetLanguage(1), 1);
   EXPECT_EQ(LanguageIndex(), 1);
   EXPECT_TRUE(form->MenuItemLanguageEnglishx->isChecked());
   EXPECT_FALSE(form->MenuItemLanguageRussianx->isChecked());
@@ -47,13 +46,13 @@ TEST_F(LanguageSwitch, EnglishTicksItsItemAndTranslatesTheWindowExceptItsXCompon
 
 TEST_F(LanguageSwitch, AnyOtherValueSelectsRussianAndMinusOneOnlyAsks) {
   form->MenuItemLanguageEnglishx->trigger();
-  EXPECT_EQ(SetLanguage(*form, 5), 0);
+  EXPECT_EQ(form->SetLanguage(5), 0);
   EXPECT_TRUE(form->MenuItemLanguageRussianx->isChecked());
 
-  SetLanguage(*form, 1);
+  form->SetLanguage(1);
   form->setWindowTitle("probe");
   form->Monitor().SetDeviceConnected(true);
-  EXPECT_EQ(SetLanguage(*form, -1), 1);
+  EXPECT_EQ(form->SetLanguage(-1), 1);
   EXPECT_EQ(form->windowTitle(), "probe");
   EXPECT_TRUE(form->Monitor().DeviceConnected());
 
@@ -75,7 +74,7 @@ TEST_F(LanguageSwitch, AnAttachedControllerIsAnnouncedAgainInTheNewLanguage) {
   // Also when the language chosen is the one already selected.
   for (const int language : {1, 1}) {
     form->LogLine("older line");
-    SetLanguage(*form, language);
+    form->SetLanguage(language);
     EXPECT_FALSE(form->Monitor().DeviceConnected());
     form->TimerQORNOVRATOUCHTestTimer();
     ASSERT_TRUE(form->Monitor().DeviceConnected());
@@ -94,7 +93,7 @@ TEST_F(LanguageSwitch, TheBoxesStandardButtonsSpeakTheLanguage) {
   };
   for (const Case& c : {Case{0, "Да", "Нет"}, Case{1, "Yes", "No"}, Case{0, "Да", "Нет"}}) {
     SCOPED_TRACE(c.language);
-    SetLanguage(*form, c.language);
+    form->SetLanguage(c.language);
     QString yes;
     QString no;
     BoxAnswerer answerer([&](QMessageBox& box) {

@@ -30,9 +30,9 @@ struct IconCase {
 
 const IconCase kIcons[] = {
     {"Window", ProgramIcon::Window, {{16, 16}, {32, 32}, {48, 48}, {64, 64}}},
-    {"UpdateFirmware", ProgramIcon::UpdateFirmware, {{16, 16}, {32, 32}}},
-    {"Reset", ProgramIcon::Reset, {{16, 16}, {32, 32}}},
-    {"Delete", ProgramIcon::Delete, {{16, 16}, {32, 32}}},
+    {"UpdateFirmware", ProgramIcon::UpdateFirmware, {{16, 16}, {24, 24}, {32, 32}}},
+    {"Reset", ProgramIcon::Reset, {{16, 16}, {24, 24}, {32, 32}}},
+    {"Delete", ProgramIcon::Delete, {{16, 16}, {24, 24}, {32, 32}}},
 };
 
 QImage Picture(const QIcon& icon, int size) {

@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include "WindowFixture.h"
-#include "app/LanguageSwitch.h"
 #include "app/MainWindowRun.h"
 #include "link/LinkHooks.h"
 
@@ -24,7 +23,7 @@ class CloseDuringProcedure : public WindowTest {
 };
 
 void CloseDuringProcedure::Check(const HeldClose& c) {
-  SetLanguage(*form, c.language);
+  form->SetLanguage(c.language);
   const auto askClose = [&] {
     if (c.bySignal) {
       CloseOnSignal();
@@ -104,7 +103,7 @@ TEST_F(CloseBySignal, AFailedSaveIsReportedOnStandardErrorWithoutABox) {
 }
 
 TEST_F(CloseBySignal, ASettingsFileThatCannotBeOpenedIsReportedInEnglishToo) {
-  SetLanguage(*form, 1);
+  form->SetLanguage(1);
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(settingsPath)));
   testing::internal::CaptureStderr();
   CloseOnSignal();

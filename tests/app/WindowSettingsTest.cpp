@@ -13,7 +13,6 @@
 #include "WindowFixture.h"
 #include "app/FormWidgets.h"
 #include "app/Hints.h"
-#include "app/LanguageSwitch.h"
 #include "app/MainWindowRun.h"
 
 namespace {
@@ -207,7 +206,7 @@ TEST_F(SettingsOnAFullDisk, TheCloseSaysSoInOneBox) {
 }
 
 TEST_F(SettingsOnAFullDisk, ACloseBySignalSaysSoOnStandardErrorAndEndsWithCodeOne) {
-  SetLanguage(*form, 0);
+  form->SetLanguage(0);
   testing::internal::CaptureStderr();
   CloseOnSignal();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

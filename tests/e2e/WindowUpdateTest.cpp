@@ -10,9 +10,11 @@
 #include <csignal>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -419,6 +421,180 @@ INSTANTIATE_TEST_SUITE_P(Signals, WindowClosedBySignal, testing::Values(SIGHUP, 
                          [](const testing::TestParamInfo<int>& signal) {
                            return std::string(signal.param == SIGHUP ? "HangUp" : "Terminate");
                          });
+
+// The same window on a virtual X display of the test's own, driven by keys alone: xdotool types them into the
+// display as a keyboard would, no mouse event anywhere. The copy outside the harness starts the display and
+// checks what the controller received.
+class WindowByKeys : public WindowOverHidraw {
+ protected:
+  // Outside the harness: a display of its own, where the copy under velt4on-sim shows the window.
+  int RunUnderSimOnADisplay(std::vector<std::string> options) {
+    const std::string displayFile = display_.File("display");
+    // Xvfb writes the number of the display it chose, once it is ready for clients.
+    const pid_t xvfb =
+        StartProcess({"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\"",
+                      displayFile});
+    EXPECT_GT(xvfb, 0) << "Xvfb is missing: run scripts/setup";
+    if (xvfb <= 0) {
+      return -1;
+    }
+    const bool ready =
+        WaitUntil([&] { return ReadTextFile(displayFile).find('\n') != std::string::npos; }, 30);
+    EXPECT_TRUE(ready) << "Xvfb did not start";
+    int code = -1;
+    if (ready) {
+      const std::string display =
+          ":" + ReadTextFile(displayFile).substr(0, ReadTextFile(displayFile).find('\n'));
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      code = RunCurrentTestUnderSim(options);
+      unsetenv("DISPLAY");
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    kill(xvfb, SIGTERM);
+    WaitProcess(xvfb, 10);
+    return code;
+  }
+
+  // Inside: the window has the keyboard, as it would after the user clicked into it once.
+  void TakeTheKeyboard() {
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->Memo->setFocus();
+  }
+
+  // Presses keys with xdotool ("ctrl+u", "Return", …), letting the window run meanwhile.
+  static void Press(const std::vector<std::string>& keys) {
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "50"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    ASSERT_TRUE(RunWhileWindowRuns(command)) << "xdotool is missing: run scripts/setup";
+  }
+
+  // Runs a command to its end while the window handles events; true when it ended with 0.
+  static bool RunWhileWindowRuns(const std::vector<std::string>& command) {
+    const pid_t pid = StartProcess(command);
+    if (pid <= 0) {
+      return false;
+    }
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  TempDir display_;
+};
+
+// Types `path` into the next open-file dialog's name field and presses Enter, as a user of the keyboard
+// would choose the file.
+class FileTyper {
+ public:
+  explicit FileTyper(const std::string& path) : path_(path) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible() || !dialog->isActiveWindow() || typing_) {
+        return;
+      }
+      typing_ = true;
+      timer_.stop();
+      title_ = dialog->windowTitle().toStdString();
+      // The dialog's own loop runs while xdotool types.
+      typed_ = StartAndWait({"xdotool", "type", "--delay", "20", path_}) &&
+               StartAndWait({"xdotool", "key", "--delay", "50", "Return"});
+    });
+    timer_.start(50);
+  }
+  bool Typed() const { return typed_; }
+  const std::string& Title() const { return title_; }
+
+ private:
+  static bool StartAndWait(const std::vector<std::string>& command) {
+    const pid_t pid = StartProcess(command);
+    int status = 0;
+    return pid > 0 && WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000) &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::string path_;
+  QTimer timer_;
+  bool typing_ = false;
+  bool typed_ = false;
+  std::string title_;
+};
+
+TEST_F(WindowByKeys, UpdatesWithCtrlUAndTheFileNameTyped) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunUnderSimOnADisplay({"--mode", "loader", "--record", record}), 0);
+    const std::vector<std::string> lines = ReadLines(record);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+  ASSERT_NO_FATAL_FAILURE(TakeTheKeyboard());
+
+  FileTyper typer(path);
+  Press({"ctrl+u"});
+  ASSERT_TRUE(WaitFor([&] { return typer.Typed(); }, kConnectLimitMs)) << "no open-file dialog came up";
+  EXPECT_EQ(typer.Title(), "The choice of device firmware update file");
+  ASSERT_TRUE(WaitFor([&] { return form_->PanelMenu->text() == "The device is updated to version 2.03"; },
+                      kRestartLimitMs))
+      << Log();
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WindowByKeys, ResetsWithCtrlR) {
+  if (!UnderSim()) {
+    TempDir dir;
+    const std::string record = dir.File("record");
+    ASSERT_EQ(RunUnderSimOnADisplay({"--restart-ms", "4000", "--record", record}), 0);
+    CommandPacket reset{};
+    reset[kPacketCommand] = CommandReset | kWriteFlag;
+    SealPacket(reset);
+    const std::vector<std::string> lines = ReadLines(record);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Hex(reset)), 1);
+    return;
+  }
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+  ASSERT_NO_FATAL_FAILURE(TakeTheKeyboard());
+  const std::size_t beforeKeys = log_->Size();
+  Press({"ctrl+r"});
+  ASSERT_TRUE(WaitFor([&] { return log_->ShowedInOrder(beforeKeys, {kDisconnectBanner}); }, kRestartLimitMs))
+      << log_->Text(beforeKeys);
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+}
+
+// Shift+F10 opens the popup menu; Down takes its language item, Right opens the languages on the first of
+// them, Russian, and Enter switches the window, whose monitor greets the controller again in Russian.
+TEST_F(WindowByKeys, ShiftF10OpensThePopupMenuAndItsLanguageItemSwitchesTheLanguage) {
+  if (!UnderSim()) {
+    ASSERT_EQ(RunUnderSimOnADisplay({}), 0);
+    return;
+  }
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+  ASSERT_NO_FATAL_FAILURE(TakeTheKeyboard());
+  ASSERT_THAT(form_->windowTitle().toStdString(), StartsWith("Update program"));
+
+  Press({"shift+F10"});
+  ASSERT_TRUE(WaitFor([&] { return form_->PopupMenu->isVisible(); }, 5000));
+  Press({"Down"});
+  EXPECT_EQ(form_->PopupMenu->activeAction(), form_->MenuItemLanguagex);
+  Press({"Right"});
+  QMenu* languages = form_->MenuItemLanguagex->menu();
+  ASSERT_TRUE(WaitFor([&] { return languages->isVisible(); }, 5000));
+  EXPECT_EQ(languages->activeAction(), form_->MenuItemLanguageRussianx);
+  Press({"Return"});
+  EXPECT_TRUE(WaitFor([&] { return !form_->PopupMenu->isVisible(); }, 5000));
+  EXPECT_TRUE(form_->MenuItemLanguageRussianx->isChecked());
+  EXPECT_THAT(form_->windowTitle().toStdString(), StartsWith("Программа обновления"));
+  EXPECT_TRUE(
+      WaitFor([&] { return Log().find("Контроллер подключен") != std::string::npos; }, kConnectLimitMs))
+      << Log();
+}
 
 #ifdef VELT4ON_CLI_PATH
 // velt4on-cli updating the controller while the window watches it: the window leaves it alone and says it

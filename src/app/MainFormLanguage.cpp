@@ -1,5 +1,3 @@
-#include "app/LanguageSwitch.h"
-
 #include <QAction>
 #include <cstdarg>
 
@@ -11,7 +9,12 @@
 #include "lang/TextFormat.h"
 #include "link/DeviceMonitor.h"
 
+// The window's language: the caption, the translated components and the language items' ticks.
+
 namespace {
+
+// The program's version as the caption shows it.
+constexpr const char* ProgramVersion = "1.01";
 
 constexpr BilingualText kCaption =
     BILINGUAL("Программа обновления QOR VELT4ON. Версия %s ( QOR firmware service )",
@@ -30,21 +33,22 @@ std::string FormatCaption(const char* format, ...) {
 
 }  // namespace
 
-int SetLanguage(TMainForm& form, int language) {
+int TMainForm::SetLanguage(int language) {
   if (language == -1) {
     return LanguageIndex();
   }
   const bool english = language == 1;
   SetLanguageIndex(english ? 1 : 0);
   UseQtTranslations(LanguageIndex());
-  form.MenuItemLanguageRussianx->setChecked(!english);
-  form.MenuItemLanguageEnglishx->setChecked(english);
-  form.Monitor().SetDeviceConnected(false);
-  ShowCaption(form);
-  TranslateForm(TranslationTable, &form);
+  MenuItemLanguageRussianx->setChecked(!english);
+  MenuItemLanguageEnglishx->setChecked(english);
+  monitor_->SetDeviceConnected(false);
+  ShowCaption();
+  TranslateForm(TranslationTable, this);
+  NameForScreenReaders();
   return LanguageIndex();
 }
 
-void ShowCaption(TMainForm& form) {
-  form.setWindowTitle(QString::fromUtf8(FormatCaption(SelectText(kCaption), ProgramVersion)));
+void TMainForm::ShowCaption() {
+  setWindowTitle(QString::fromUtf8(FormatCaption(SelectText(kCaption), ProgramVersion)));
 }

@@ -1,0 +1,47 @@
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+
+#include "app/MainForm.h"
+#include "app/SettingsFile.h"
+
+// The window's own values in the settings file: where it stands, its page, its switches and its language.
+
+namespace {
+
+QSize PrimaryScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry().size() : QSize();
+}
+
+}  // namespace
+
+void TMainForm::LoadSettings() {
+  const QSize screen = PrimaryScreenSize();
+  const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(settingsPath_, *this);
+  if (store == nullptr) {
+    return;
+  }
+  // The frame's size is known once the window exists on the platform, not before.
+  winId();
+  const WindowSettings settings =
+      ReadWindowSettings(*store, screen, frameGeometry().size(), PageControlMain->count());
+  move(settings.left, settings.top);
+  PageControlMain->setCurrentIndex(settings.activePage);
+  MenuItemLog->setChecked(settings.exchangeLog);
+  MenuItemDebug->setChecked(settings.debug);
+  SetLanguage(settings.language);
+}
+
+void TMainForm::SaveSettings() {
+  const QPoint position = pos();
+  WriteWindowSettings(settingsPath_,
+                      {.top = position.y(),
+                       .left = position.x(),
+                       .activePage = PageControlMain->currentIndex(),
+                       .language = SetLanguage(-1),
+                       .exchangeLog = MenuItemLog->isChecked(),
+                       .debug = MenuItemDebug->isChecked()},
+                      *this);
+}
