@@ -170,13 +170,13 @@ std::string CliSession::FindSerial(const std::vector<std::string>& paths) {
   return {};
 }
 
-void CliSession::FollowChosenController() {
+void CliSession::FollowChosenController(bool evenWithoutAChange) {
   if (!options.serial || chosenPath.empty()) {
     return;
   }
   // The bus as it was when last looked at holds no other place for it.
   const std::uint64_t changes = link.HotplugChanges();
-  if (link.Hotplug() != nullptr && followedChanges_ == changes) {
+  if (!evenWithoutAChange && link.Hotplug() != nullptr && followedChanges_ == changes) {
     return;
   }
   followedChanges_ = changes;

@@ -61,8 +61,9 @@ class CliSession {
   int ChooseController();
 
   // A controller chosen by serial number may come back from a restart at another path: looks for it again
-  // while it is not where it was (with a hotplug watch, only when the bus has changed since the last look).
-  void FollowChosenController();
+  // while it is not where it was (with a hotplug watch, only when the bus has changed since the last look,
+  // unless asked to look even without a change).
+  void FollowChosenController(bool evenWithoutAChange = false);
 
  private:
   std::string FindSerial(const std::vector<std::string>& paths);
