@@ -374,6 +374,41 @@ TEST_P(CliTransferSignals, LetTheTransferFinishAndEndWithItsCode) {
   EXPECT_FALSE(Json(run)["confirmed"].toBool());
 }
 
+// A reader of the program's output that leaves early (the everyday `| head`): the update goes on to its
+// confirmed end with the flash exact, and the exit code is the update's, not a signal's.
+struct LeavingReaderCase {
+  const char* name;
+  const char* streams;  // the command's, which writes its exit code elsewhere
+  const char* reader;
+};
+
+class CliOutputReaderLeaves : public ::testing::TestWithParam<LeavingReaderCase> {};
+
+TEST_P(CliOutputReaderLeaves, EndsNoUpdate) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 4000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  const std::string script =
+      std::string("{ \"$0\" --timeout 60 --record \"$1\" --mode loader --latency-ms 1 ") +
+      "--boot-after-ms 800 -- \"$2\" update \"$3\" " + GetParam().streams + "; echo $? >\"$4\"; } | " +
+      GetParam().reader + " >/dev/null";
+  EXPECT_EQ(RunProcess({"/bin/sh", "-c", script, SimPath(), dir.File("record"), VELT4ON_CLI_PATH,
+                        dir.File("new.LDR"), dir.File("code")},
+                       {}, 90),
+            0);
+  EXPECT_EQ(ReadLines(dir.File("code")), std::vector<std::string>{std::to_string(kExitDone)});
+  const std::vector<std::string> record = ReadLines(dir.File("record"));
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.back(), FlashLine(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliOutputReaderLeaves,
+                         ::testing::Values(LeavingReaderCase{"BothStreamsAfterThreeLines", "</dev/null 2>&1",
+                                                             "head -n 3"},
+                                           LeavingReaderCase{"StandardOutputBeforeTheResult",
+                                                             "--json </dev/null 2>/dev/null", "head -c 0"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 // A second velt4on-cli asking for the controller while the first writes it is refused with exit 10, and
 // sends nothing that could take the first one's replies: the update completes with the flash exact.
 TEST(CliOverHidraw, ASecondCommandDuringAnUpdateIsRefusedAndTheUpdateCompletes) {
@@ -427,7 +462,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliTransferSignals,
                          ::testing::Values(TransferSignalCase{"Interrupt", {SIGINT}},
                                            TransferSignalCase{"InterruptTwice", {SIGINT, SIGINT}},
                                            TransferSignalCase{"Terminate", {SIGTERM}},
-                                           TransferSignalCase{"HangUp", {SIGHUP}}),
+                                           TransferSignalCase{"HangUp", {SIGHUP}},
+                                           TransferSignalCase{"Quit", {SIGQUIT}}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
