@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/DisplayLoss.h"
 #include "app/LanguageSwitch.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
@@ -133,6 +134,8 @@ void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure,
   }
   toolbarProcedureRunning_ = true;
   closeNotice_ = &closeNotice;
+  // A display that goes away meanwhile closes the window once the procedure is over, not in its middle.
+  const DisplayLossHold displayLoss;
   UpdateButtons(true);
   if (procedure) {
     // No other program of ours reaches the controller until the procedure has ended.
