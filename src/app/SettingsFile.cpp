@@ -10,6 +10,8 @@
 #include "app/MainForm.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
+#include "lang/TextFormat.h"
+#include "settings/SettingsFileRights.h"
 
 namespace {
 
@@ -17,6 +19,9 @@ constexpr BilingualText kOpenError = BILINGUAL("Ошибка чтения фай
                                                "Error reading the configuration file of the program");
 constexpr BilingualText kWriteError = BILINGUAL("Ошибка записи файла конфигурации программы\n%s",
                                                 "Error writing the configuration file of the program\n%s");
+constexpr BilingualText kFrozen =
+    BILINGUAL("Файл конфигурации только для чтения, настройки не сохраняются: %s",
+              "The configuration file is read-only; settings are not saved: %s");
 
 constexpr const char* kKeyTop = "MainTop";
 constexpr const char* kKeyLeft = "MainLeft";
@@ -76,9 +81,17 @@ void LoadSettings(TMainForm& form) {
   form.MenuItemLog->setChecked(settings.exchangeLog);
   form.MenuItemDebug->setChecked(settings.debug);
   SetLanguage(form, settings.language);
+  // Said once, in the language just chosen; the close then leaves the file alone without a box.
+  if (SettingsFileIsFrozen(form.SettingsPath())) {
+    form.LogLine(FormatText(SelectText(kFrozen), form.SettingsPath().c_str()));
+  }
 }
 
 void SaveSettings(TMainForm& form) {
+  // A file the user made read-only is kept as it is.
+  if (SettingsFileIsFrozen(form.SettingsPath())) {
+    return;
+  }
   const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(form.SettingsPath(), form);
   if (store == nullptr) {
     return;
