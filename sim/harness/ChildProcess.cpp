@@ -157,6 +157,14 @@ bool ChildProcess::Start(const std::vector<std::string>& program, const std::vec
     if (getppid() != parent) {
       _exit(kExitHarnessFailed);
     }
+    // The program starts as under a shell: no signal ignored (this process ignores SIGPIPE, and an ignored
+    // signal would pass through exec), none blocked.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      sigaction(signal, &standard, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/DisplayLoss.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
 #include "app/ProgressStrip.h"
@@ -131,6 +132,8 @@ void TMainForm::RunToolbarProcedure(const std::function<void()>& procedure,
   }
   toolbarProcedureRunning_ = true;
   closeNotice_ = &closeNotice;
+  // A display that goes away meanwhile closes the window once the procedure is over, not in its middle.
+  const DisplayLossHold displayLoss;
   UpdateButtons(true);
   if (procedure) {
     // No other program of ours reaches the controller until the procedure has ended.

@@ -5,10 +5,18 @@
 
 #include "app/MainForm.h"
 #include "app/SettingsFile.h"
+#include "lang/BilingualText.h"
+#include "lang/Language.h"
+#include "lang/TextFormat.h"
+#include "settings/SettingsFileRights.h"
 
 // The window's own values in the settings file: where it stands, its page, its switches and its language.
 
 namespace {
+
+constexpr BilingualText kFrozen =
+    BILINGUAL("Файл конфигурации только для чтения, настройки не сохраняются: %s",
+              "The configuration file is read-only; settings are not saved: %s");
 
 QSize PrimaryScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -32,6 +40,10 @@ void TMainForm::LoadSettings() {
   MenuItemLog->setChecked(settings.exchangeLog);
   MenuItemDebug->setChecked(settings.debug);
   SetLanguage(settings.language);
+  // Said once, in the language just chosen; the close then leaves the file alone without a box.
+  if (SettingsFileIsFrozen(settingsPath_)) {
+    LogLine(FormatText(SelectText(kFrozen), settingsPath_.c_str()));
+  }
 }
 
 void TMainForm::SaveSettings() {

@@ -11,8 +11,9 @@
 // only when it reports a change. The window keeps its settings in the file at `settingsPath`.
 int RunMainWindow(HidTransport& transport, const std::string& settingsPath, HotplugWatch* hotplug = nullptr);
 
-// SIGTERM, SIGINT and SIGHUP, taken from the event loop: the boxes and dialogs that are up are dismissed and
-// the window closes as by its close button, with what the close has to say on stderr.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT, taken from the event loop (and a display lost during a procedure): the
+// boxes and dialogs that are up are dismissed and the window closes as by its close button, with what the
+// close has to say on stderr.
 void CloseOnSignal();
 
 // A later copy asked for the window: it comes out of the taskbar, to the front, and takes the keyboard.

@@ -4,6 +4,7 @@
 
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
+#include "settings/SettingsFileRights.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ WindowSettings ReadWindowSettings(SettingsStore& store, QSize screen, QSize wind
 }
 
 void WriteWindowSettings(const std::string& path, const WindowSettings& settings, UpdateShell& boxes) {
+  // A file the user made read-only is kept as it is.
+  if (SettingsFileIsFrozen(path)) {
+    return;
+  }
   const std::unique_ptr<IniSettingsStore> store = OpenSettingsFile(path, boxes);
   if (store == nullptr) {
     return;

@@ -5,9 +5,10 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM, SIGINT and SIGHUP into a call on the event loop (on POSIX systems): the handler only writes
-// a byte into a pipe, and the loop reads it and calls `onSignal`, where anything may be done. One instance at
-// a time; it restores the previous signal handling when destroyed.
+// Turns SIGTERM, SIGINT, SIGHUP and SIGQUIT into a call on the event loop, and ignores SIGPIPE for the
+// whole run (on POSIX systems): the handler only writes a byte into a pipe, and the loop reads it and calls
+// `onSignal`, where anything may be done. One instance at a time; it restores the previous handling of the
+// four when destroyed.
 class SignalClose : public QObject {
   Q_OBJECT
 

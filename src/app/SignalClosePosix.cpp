@@ -10,9 +10,10 @@
 
 namespace {
 
-// SIGHUP comes when the terminal the program was started from is closed: a close like the others, never an
-// end in the middle of an update.
-constexpr std::array<int, 3> kCloseSignals = {SIGTERM, SIGINT, SIGHUP};
+// Every signal that ends a program by default and can be caught, SIGPIPE aside (ignored): each is a close
+// like the others, never an end in the middle of an update. SIGHUP comes when the terminal the program was
+// started from is closed, SIGQUIT from Ctrl-\ there.
+constexpr std::array<int, 4> kCloseSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 std::array<int, 2> wakePipe{-1, -1};
 std::array<struct sigaction, kCloseSignals.size()> previousActions{};
@@ -29,6 +30,9 @@ extern "C" void OnCloseSignal(int) {
 
 SignalClose::SignalClose(std::function<void()> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
+  // For the whole run: a standard stream whose reader has gone fails its writes instead of ending the
+  // program.
+  ::signal(SIGPIPE, SIG_IGN);
   if (wakePipe[0] >= 0 || ::pipe2(wakePipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
     return;
   }

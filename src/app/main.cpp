@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/AlreadyRunningBox.h"
+#include "app/DisplayLoss.h"
 #include "app/ExitAfterFirstFrame.h"
 #include "app/FrontRequests.h"
 #include "app/GuardedApplication.h"
@@ -18,6 +19,8 @@ namespace {
 
 int RunProgram() {
   SignalClose signalClose(&CloseOnSignal);
+  // A display lost during a procedure closes the window once it is over, as a signal would.
+  DisplayLossHold::SetLossAction(&CloseOnSignal);
   SingleInstanceLock lock;
   const SingleInstanceLock::Outcome locked = lock.TryAcquire();
   if (locked == SingleInstanceLock::Outcome::HeldElsewhere) {

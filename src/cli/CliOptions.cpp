@@ -33,6 +33,7 @@ constexpr BilingualText kAllWithSerial =
     BILINGUAL("параметр --all не сочетается с --serial", "option --all does not go with --serial");
 constexpr BilingualText kBadLanguage = BILINGUAL("язык \"%s\": ru или en", "language \"%s\": ru or en");
 constexpr BilingualText kNeedsFile = BILINGUAL("команде %s нужен файл", "%s needs a file");
+constexpr BilingualText kEmptyFile = BILINGUAL("пустое имя файла", "empty file name");
 constexpr BilingualText kExtraArgument = BILINGUAL("лишний аргумент \"%s\"", "unexpected argument \"%s\"");
 
 constexpr BilingualText kValueNumber = BILINGUAL("N", "N");
@@ -345,6 +346,11 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions& 
       return CliParse::Invalid;
     }
     options.file = positional[used++];
+    // An empty name is a slip in the command line (an unset variable), not a file that is missing.
+    if (options.file.empty()) {
+      message = SelectText(kEmptyFile);
+      return CliParse::Invalid;
+    }
   }
   if (used < positional.size()) {
     message = FormatText(SelectText(kExtraArgument), positional[used].c_str());

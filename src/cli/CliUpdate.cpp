@@ -12,6 +12,7 @@
 #include "lang/TextFormat.h"
 #include "link/ControllerLink.h"
 #include "link/DeviceMonitor.h"
+#include "link/HotplugWatch.h"
 #include "update/UpdateFile.h"
 #include "update/UpdateProcedure.h"
 
@@ -30,15 +31,25 @@ constexpr BilingualText kNotBack =
 constexpr std::uint32_t kConfirmPollMs = 250;
 
 // Waits for the controller to run its application with `version`: true once a read shows it. A read is
-// tried every 250 ms, and at once when the hotplug watch reports the bus changed.
+// tried every 250 ms, and at once when the hotplug watch reports the bus changed; the bus itself is looked
+// at every kBusLookIntervalMs even when the watch is quiet.
 bool AwaitNewFirmware(CliSession& session, std::uint16_t version) {
   const std::uint32_t limit = session.options.timeoutSeconds * 1000u;
   ControllerLink& link = session.link;
   const LinkHost& host = link.Host();
   const std::uint32_t start = host.TickCount();
+  std::uint32_t lastBusLook = start;
   while (host.TickCount() - start < limit) {
     const std::uint64_t before = link.HotplugChanges();
     host.PumpDelay(kConfirmPollMs, [&link, before] { return link.HotplugChanges() != before; });
+    if (link.HotplugChanges() != before) {
+      // The read below looks at the bus anyway.
+      lastBusLook = host.TickCount();
+    } else if (host.TickCount() - lastBusLook >= kBusLookIntervalMs) {
+      // An event of the controller's return may have been lost.
+      lastBusLook = host.TickCount();
+      link.LookAtTheBusAgain();
+    }
     DeviceInfo info;
     if (session.ReadInfo(info) == LinkOk && info.RunsApplication() && info.ApplicationVersion() == version) {
       return true;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "cli/ProgressLine.h"
+#include "cli/QuotedName.h"
 #include "cli/TerminalText.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
@@ -58,7 +59,7 @@ void TerminalShell::WriteLog(const std::string& line) {
 
 void TerminalShell::LogLine(const std::string& line) {
   if (echoLog && !quiet) {
-    console_.out(line + "\n");
+    console_.out(EscapedControls(line) + "\n");
   }
   WriteLog(line);
 }
@@ -161,13 +162,14 @@ int TerminalShell::MessageBox(int kind, const std::string& text) {
   WriteLog(text);
   const int type = kind & 0xF0;
   if ((type == kBoxWarning && (kind & kBoxStatement) == 0) || type == kBoxQuestion) {
-    return Ask(OneLine(text));
+    return Ask(EscapedControls(OneLine(text)));
   }
   if (type == kBoxInformation) {
-    console_.out(OneLine(text) + "\n");
+    console_.out(EscapedControls(OneLine(text)) + "\n");
     return kBoxAnswerOk;
   }
-  lastError_ = OneLine(text);
+  // A name in the text (the update file's) shows its control characters rather than acting on the terminal.
+  lastError_ = EscapedControls(OneLine(text));
   console_.err("velt4on-cli: " + lastError_ + "\n");
   return kBoxAnswerOk;
 }

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::array<int, 3> kHeldSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that ends a program by default and can be caught; SIGPIPE is ignored for the whole run.
+constexpr std::array<int, 4> kHeldSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What the handler may touch: set before it is installed, read-only while it is.
 const std::string* heldNotice = nullptr;
@@ -67,4 +68,13 @@ bool TransferSignals::Disarm() {
 
 bool TransferSignals::Requested() const {
   return armed_ && requested != 0;
+}
+
+void IgnoreClosedStreams() {
+  // A reader that leaves (`| head`) makes writes fail with EPIPE, which the streams ignore, instead of
+  // ending the program in the middle of an update or losing its exit code.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
 }

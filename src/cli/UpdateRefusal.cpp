@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/ControllerRecord.h"
+#include "cli/QuotedName.h"
 #include "lang/BilingualText.h"
 #include "lang/Language.h"
 #include "lang/TextFormat.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr BilingualText kMissing = BILINGUAL("%s: нет такого файла", "%s: no such file");
 constexpr BilingualText kDirectory = BILINGUAL("%s: это каталог", "%s: is a directory");
+constexpr BilingualText kNotRegular = BILINGUAL("%s: не обычный файл", "%s: not a regular file");
+constexpr BilingualText kLinkLoop =
+    BILINGUAL("%s: слишком много уровней символических ссылок", "%s: too many levels of symbolic links");
 constexpr BilingualText kPermissionDenied = BILINGUAL("%s: нет прав на чтение", "%s: permission denied");
 constexpr BilingualText kCannotOpen = BILINGUAL("%s: не открывается: %s", "%s: cannot be opened: %s");
 constexpr BilingualText kTooSmall = BILINGUAL("%s: размер %lld меньше наименьшего допустимого, %u байт",
@@ -39,10 +43,37 @@ constexpr BilingualText kOlderVersion =
 // The smallest file with an image: header, one byte, checksum.
 constexpr unsigned kSmallestFile = kUpdateFileMinSize + 1;
 
+// The links a path may pass through before the system gives up, as Linux counts them.
+constexpr int kMostLinks = 40;
+
 std::string FullPath(const std::string& path) {
+  if (IsSystemDevicePath(path)) {
+    return path;
+  }
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
   return error ? path : Utf8FromPath(absolute.lexically_normal());
+}
+
+// Whether `path` is a symbolic link that leads round in a circle (or further than the system follows). The
+// system says so itself where it can (ELOOP); Windows reports such a path as an invalid argument.
+bool IsLinkLoop(const std::string& path, int systemError) {
+  if (systemError == ELOOP) {
+    return true;
+  }
+  std::filesystem::path at = PathFromUtf8(path);
+  for (int step = 0; step < kMostLinks; ++step) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error)) || error) {
+      return false;
+    }
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) {
+      return false;
+    }
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return true;
 }
 
 }  // namespace
@@ -55,6 +86,8 @@ const char* RefusalCode(Refusal refusal) {
       return "missing";
     case Refusal::Directory:
       return "directory";
+    case Refusal::NotRegular:
+      return "not-regular";
     case Refusal::Unreadable:
       return "unreadable";
     case Refusal::TooSmall:
@@ -83,16 +116,29 @@ UpdateFileFacts ExamineUpdateFile(const std::string& path) {
   UpdateFileFacts facts;
   facts.fullPath = FullPath(path);
   std::error_code error;
-  if (std::filesystem::is_directory(PathFromUtf8(path), error)) {
+  const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), error);
+  if (std::filesystem::is_directory(status)) {
     facts.refusal = Refusal::Directory;
+    return facts;
+  }
+  // A socket cannot even be opened; a pipe or a device is not opened at all.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    facts.refusal = Refusal::NotRegular;
     return facts;
   }
   errno = 0;
   const FileReader file(path);
   if (!file.IsOpen()) {
     facts.systemError = errno;
+    if (IsLinkLoop(path, facts.systemError)) {
+      facts.systemError = ELOOP;
+    }
     facts.refusal =
         facts.systemError == ENOENT || facts.systemError == ENOTDIR ? Refusal::Missing : Refusal::Unreadable;
+    return facts;
+  }
+  if (!file.IsRegularFile()) {
+    facts.refusal = Refusal::NotRegular;
     return facts;
   }
   const std::int64_t size = file.Length();
@@ -125,16 +171,22 @@ UpdateFileFacts ExamineUpdateFile(const std::string& path) {
 }
 
 std::string FileRefusalText(const UpdateFileFacts& facts) {
-  const char* path = facts.fullPath.c_str();
+  const std::string shown = QuotedName(facts.fullPath);
+  const char* path = shown.c_str();
   const long long size = facts.size.value_or(-1);
   switch (facts.refusal) {
     case Refusal::Missing:
       return FormatText(SelectText(kMissing), path);
     case Refusal::Directory:
       return FormatText(SelectText(kDirectory), path);
+    case Refusal::NotRegular:
+      return FormatText(SelectText(kNotRegular), path);
     case Refusal::Unreadable:
       if (facts.systemError == EACCES || facts.systemError == EPERM) {
         return FormatText(SelectText(kPermissionDenied), path);
+      }
+      if (facts.systemError == ELOOP) {
+        return FormatText(SelectText(kLinkLoop), path);
       }
       return FormatText(SelectText(kCannotOpen), path, std::strerror(facts.systemError));
     case Refusal::TooSmall:
@@ -153,7 +205,7 @@ std::string FileRefusalText(const UpdateFileFacts& facts) {
 
 std::string SerialRefusalText(const std::string& fullPath, std::uint32_t fileSerial,
                               std::uint32_t controllerSerial) {
-  return FormatText(SelectText(kSerial), fullPath.c_str(), static_cast<unsigned long>(fileSerial),
+  return FormatText(SelectText(kSerial), QuotedName(fullPath).c_str(), static_cast<unsigned long>(fileSerial),
                     static_cast<unsigned long>(controllerSerial));
 }
 

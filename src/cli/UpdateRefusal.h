@@ -12,6 +12,7 @@ enum class Refusal {
   None,
   Missing,       // no such file
   Directory,     // a directory, not a file
+  NotRegular,    // a pipe, socket, device, or a file the kernel makes up (/proc)
   Unreadable,    // cannot be opened (permission, or another system error)
   TooSmall,      // no image: at most header and checksum
   TooLarge,      // above the largest update file

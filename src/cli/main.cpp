@@ -9,11 +9,13 @@
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
 #include "cli/SystemStreams.h"
+#include "cli/TransferSignals.h"
 #include "lang/Language.h"
 #include "link/SystemHidTransport.h"
 #include "link/SystemHotplugWatch.h"
 
 int main(int argc, char** argv) {
+  IgnoreClosedStreams();
   SetLanguageIndex(ChooseCliLanguage(
       -1, [](const char* name) -> const char* { return std::getenv(name); }, DesktopLanguageIndex()));
   const std::unique_ptr<HidTransport> transport = MakeSystemHidTransport();

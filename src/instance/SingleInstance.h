@@ -7,15 +7,17 @@
 // is a listening socket in the abstract namespace named after the user's id: nothing in the filesystem takes
 // part, so nothing planted there can hang or disable it, and the system releases it when the process ends,
 // however it ends. A later copy of the same user connects to it, which asks the running copy to come to the
-// front. On Windows it is the named mutex of that name in the session's namespace: one copy per user's
-// session, released by the system when the process ends; there a later copy cannot ask for the front.
+// front; that request is a courtesy, and its failing never makes a second copy. On Windows it is the named
+// mutex of that name in the session's namespace: one copy per user's session, released by the system when the
+// process ends; there a later copy cannot ask for the front.
 inline constexpr const char* kSingleInstanceName = "QOR_VELT4ON_UPDATE";
 
 class SingleInstanceLock {
  public:
   enum class Outcome {
     Acquired,       // this copy holds the lock
-    HeldElsewhere,  // another copy of this user runs, and has been asked to come to the front
+    HeldElsewhere,  // another copy runs: the name is taken and listened on. It has been asked to come to
+                    // the front where it could be (not when its queue of requests is full)
     Unavailable,    // the lock cannot be had (another user holds its name, or the system refuses): see
                     // Problem()
   };

@@ -12,11 +12,13 @@
 
 namespace {
 
-// A name bound but not yet listening is a copy in the middle of taking the lock: asked again a moment later.
-constexpr int kKnockAttempts = 5;
+// A name bound but not yet listening is a copy in the middle of taking the lock: asked again a moment later,
+// for long enough that a copy descheduled between the two steps in a burst of starts is seen listening.
+constexpr int kKnockAttempts = 100;
 constexpr auto kKnockInterval = std::chrono::milliseconds(20);
-// Later copies waiting to be answered; one that finds the queue full is told the holder does not answer.
-constexpr int kKnockQueue = 16;
+// Later copies waiting to be answered (the system caps it at its own limit). A full queue still means a
+// copy runs: only its coming to the front is missed.
+constexpr int kKnockQueue = SOMAXCONN;
 
 // The abstract name (no leading zero byte, no terminator) after the user's id alone.
 std::string AbstractName() {
@@ -95,8 +97,7 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
     // Someone holds the name: knock. Never blocks, whatever the holder does or fails to do.
     const int knock = NewSocket();
     if (knock < 0) {
-      problem_ = SystemError("cannot create a socket to ask the running copy");
-      return Outcome::Unavailable;
+      return Outcome::HeldElsewhere;
     }
     const int connected = ::connect(knock, reinterpret_cast<const sockaddr*>(&address), length);
     const int connectError = errno;
@@ -104,21 +105,17 @@ SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire() {
     const bool known = connected == 0 && PeerUser(knock, holder);
     // The connection itself is the request to come to the front; closing it leaves nothing behind.
     ::close(knock);
-    if (known && holder == ::geteuid()) {
-      return Outcome::HeldElsewhere;
-    }
-    if (known) {
+    if (known && holder != ::geteuid()) {
       problem_ = "the single-instance lock " + Name() + " is held by another user (uid " +
                  std::to_string(holder) + ")";
       return Outcome::Unavailable;
     }
-    // Gone in the meantime (ECONNREFUSED after its end), or not listening yet: try both steps again.
-    if (connected != 0 && connectError != ECONNREFUSED) {
-      errno = connectError;
-      problem_ =
-          SystemError(("the holder of the single-instance lock " + Name() + " does not answer").c_str());
-      return Outcome::Unavailable;
+    // The name is taken and listened on: a copy runs. Asking it to the front is a courtesy that may fail
+    // (its queue is full while it is busy or stopped) without this copy taking its place.
+    if (connected == 0 || connectError != ECONNREFUSED) {
+      return Outcome::HeldElsewhere;
     }
+    // Gone in the meantime, or not listening yet: try both steps again.
     std::this_thread::sleep_for(kKnockInterval);
   }
   problem_ = "the holder of the single-instance lock " + Name() + " does not answer";

@@ -8,3 +8,7 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
 std::string Utf8FromPath(const std::filesystem::path& path) {
   return path.native();
 }
+
+bool IsSystemDevicePath(const std::string&) {
+  return false;
+}

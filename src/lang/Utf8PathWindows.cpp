@@ -41,3 +41,10 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
 std::string Utf8FromPath(const std::filesystem::path& path) {
   return Utf8FromWide(path.native());
 }
+
+bool IsSystemDevicePath(const std::string& utf8) {
+  // Either separator after the two leading ones, as the system takes both.
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  return utf8.size() >= 4 && separator(utf8[0]) && separator(utf8[1]) && (utf8[2] == '.' || utf8[2] == '?') &&
+         separator(utf8[3]);
+}

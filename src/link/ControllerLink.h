@@ -45,6 +45,8 @@ class ControllerLink {
   // at the bus that found no controller (none there, or none this user may open) stands until the watch
   // reports a change: until then the answer is the same without a look.
   LinkResult OpenDevice();
+  // The next OpenDevice without a handle looks at the bus even if the watch reported no change.
+  void LookAtTheBusAgain() { lookAgain_ = true; }
   void CloseDevice();
   bool DeviceHandleHeld() const { return handle_ != nullptr; }
 

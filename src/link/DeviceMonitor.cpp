@@ -1,5 +1,6 @@
 #include "link/DeviceMonitor.h"
 
+#include <algorithm>
 #include <string>
 
 #include "lang/BilingualText.h"
@@ -131,6 +132,7 @@ std::uint32_t DeviceMonitor::NextTickIn() const {
 
 bool DeviceMonitor::AwaitReturn(int waits, std::uint32_t stepMs) {
   state_.DeviceConnected = false;
+  lastBusLook_ = link_.Host().TickCount();
   for (int wait = 1; wait <= waits; ++wait) {
     if (wait < waits) {
       PumpWatching(stepMs);
@@ -154,19 +156,32 @@ void DeviceMonitor::PumpWatching(std::uint32_t milliseconds) {
   std::uint32_t elapsed = 0;
   while ((elapsed = host.TickCount() - start) < milliseconds) {
     const std::uint64_t before = link_.HotplugChanges();
-    host.PumpDelay(milliseconds - elapsed,
+    const std::uint32_t sinceLook = host.TickCount() - lastBusLook_;
+    const std::uint32_t untilLook = sinceLook >= kBusLookIntervalMs ? 0 : kBusLookIntervalMs - sinceLook;
+    host.PumpDelay(std::min(milliseconds - elapsed, untilLook),
                    [this, before] { return state_.DeviceConnected || link_.HotplugChanges() != before; });
     if (state_.DeviceConnected) {
       return;
     }
+    const bool changed = link_.HotplugChanges() != before;
+    const bool due = host.TickCount() - lastBusLook_ >= kBusLookIntervalMs;
+    if (!changed && !due) {
+      continue;
+    }
+    lastBusLook_ = host.TickCount();
     // The controller may be back: the poll looks now instead of on the timer's next tick. Inside a
     // transaction (the link processes events after a failed receive) it waits for the tick as ever.
-    if (link_.HotplugChanges() != before && !link_.LinkBusy) {
-      link_.Shell().TransferOver();
-      PollDevice();
-      if (state_.DeviceConnected) {
-        return;
-      }
+    if (link_.LinkBusy) {
+      continue;
+    }
+    if (!changed) {
+      // Heard of or not: an event may have been lost.
+      link_.LookAtTheBusAgain();
+    }
+    link_.Shell().TransferOver();
+    PollDevice();
+    if (state_.DeviceConnected) {
+      return;
     }
   }
 }

@@ -78,14 +78,15 @@ class DeviceMonitor {
   // The controller went away (a restart, or an unplug): clears DeviceConnected, so that the next poll that
   // finds it counts as a new connection, and waits up to `waits` times `stepMs`, processing events, for
   // that. The last wait ends the look without a glance. True when it was seen again. With a hotplug watch,
-  // a change on the bus during the waits is polled at once rather than on the timer's next tick.
+  // a change on the bus during the waits is polled at once rather than on the timer's next tick, and the
+  // bus is looked at every kBusLookIntervalMs even without one.
   bool AwaitReturn(int waits, std::uint32_t stepMs);
 
  private:
   // ", serial number N" of the controller watched, when several are attached; else nothing.
   std::string WatchedSerial() const;
   // Pumps events for `milliseconds`; a change the hotplug watch reports meanwhile is polled at once, and a
-  // connection seen ends the wait.
+  // connection seen ends the wait. The bus is looked at kBusLookIntervalMs after the last look in any case.
   void PumpWatching(std::uint32_t milliseconds);
 
   ControllerLink& link_;
@@ -93,6 +94,8 @@ class DeviceMonitor {
   bool timerEnabled_ = false;
   bool ticking_ = false;
   std::uint32_t lastTick_;
+  // When a wait for the controller last looked at the bus.
+  std::uint32_t lastBusLook_ = 0;
 };
 
 // The four identity lines of a record, into a shell's log pane.

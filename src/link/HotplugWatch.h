@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+// However quiet the watch, a wait for the controller looks at the bus at least this often: events can be
+// lost (a full socket buffer, another program taking the stream), and a lost one then costs no more.
+inline constexpr std::uint32_t kBusLookIntervalMs = 500;
+
 // Tells the link when the HID interfaces on the system may have come or gone, so that it looks at the bus
 // only then instead of on every poll. The system's watch (udev's monitor, SystemHotplugWatch.h) offers a
 // descriptor for the face's event loop; tests use one they signal themselves. Used on one thread.

@@ -33,10 +33,13 @@ Line LineAt(const std::string& text, std::size_t start) {
 enum class LineKind { Other, Section, Key };
 
 // What a line holds. For a key line `name` is the key and the value lies from `valueStart` to `valueEnd`;
-// for a section line `name` is the section. Names and values are taken without the blanks around them.
+// for a section line `name` is the section. Names and values are taken without the blanks around them. A
+// line of text without an equals sign is a key without a value, which reads as missing (as on Windows);
+// its value would go right after the name.
 struct LineContent {
   LineKind kind = LineKind::Other;
   std::string_view name;
+  bool hasValue = false;
   std::size_t valueStart = 0;
   std::size_t valueEnd = 0;
 };
@@ -74,20 +77,24 @@ LineContent Parse(const std::string& text, bool byteOrderMark, const Line& line)
     return parsed;
   }
   if (content.front() == '[') {
-    // A '[' without its ']' makes no section, and no key either.
-    const std::size_t close = content.find(']');
+    // The section's name runs to the line's last ']', as Windows reads it ("[A]]" names "A]"); a '[' without
+    // a ']' makes no section, and no key either.
+    const std::size_t close = content.rfind(']');
     if (close != std::string_view::npos) {
       parsed.kind = LineKind::Section;
       parsed.name = Trimmed(text, from + 1, from + close);
     }
     return parsed;
   }
+  parsed.kind = LineKind::Key;
   const std::size_t equals = content.find('=');
   if (equals == std::string_view::npos) {
+    parsed.name = Trimmed(text, from, line.end);
+    parsed.valueStart = parsed.valueEnd = DropBlanks(text, from, line.end);
     return parsed;
   }
-  parsed.kind = LineKind::Key;
   parsed.name = Trimmed(text, from, from + equals);
+  parsed.hasValue = true;
   parsed.valueStart = SkipBlanks(text, from + equals + 1, line.end);
   parsed.valueEnd = DropBlanks(text, parsed.valueStart, line.end);
   return parsed;
@@ -124,7 +131,10 @@ KeyPlace FindKey(const std::string& text, bool byteOrderMark, std::string_view s
         place.lastLine = line;
       }
     } else if (inSection && content.kind == LineKind::Key) {
-      place.lastLine = line;
+      // New keys go after the last line with a value, not after stray text.
+      if (content.hasValue) {
+        place.lastLine = line;
+      }
       if (!place.key && SameName(content.name, key)) {
         place.key = content;
       }
@@ -154,11 +164,13 @@ IniProfile IniProfile::FromFile(std::string bytes) {
 std::optional<std::string> IniProfile::Read(std::string_view section, std::string_view key) const {
   const std::string& text = file_.text;
   const KeyPlace place = FindKey(text, file_.encoding == ProfileEncoding::Bytes, section, key);
-  if (!place.key) {
+  if (!place.key || !place.key->hasValue) {
     return std::nullopt;
   }
   std::string_view value =
       std::string_view(text).substr(place.key->valueStart, place.key->valueEnd - place.key->valueStart);
+  // Windows takes a value as a C string: it ends at a NUL.
+  value = value.substr(0, value.find('\0'));
   if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'')) {
     value = value.substr(1, value.size() - 2);
   }
@@ -173,7 +185,9 @@ bool IniProfile::Write(std::string_view section, std::string_view key, std::stri
   std::string& text = file_.text;
   const KeyPlace place = FindKey(text, file_.encoding == ProfileEncoding::Bytes, section, key);
   if (place.key) {
-    text.replace(place.key->valueStart, place.key->valueEnd - place.key->valueStart, value);
+    const std::string equals = place.key->hasValue ? "" : "=";
+    text.replace(place.key->valueStart, place.key->valueEnd - place.key->valueStart,
+                 equals + std::string(value));
     return true;
   }
   const std::string_view lineEnd = LineEndOf(text, file_.encoding);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "lang/Utf8Path.h"
+#include "settings/SettingsFileRights.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ std::optional<IniProfile> Load(const std::string& path) {
   // Only a regular file is read (a named pipe would hang the open). A settings file is a few hundred bytes;
   // anything this large is not one, and is neither read nor replaced.
   if (error || status.type() != std::filesystem::file_type::regular) {
+    return std::nullopt;
+  }
+  // Another user's file is not this user's settings: neither read nor replaced.
+  if (!SettingsFileIsUsers(path)) {
     return std::nullopt;
   }
   const std::uintmax_t size = std::filesystem::file_size(name, error);
@@ -121,7 +126,8 @@ bool IniSettingsStore::WriteBool(const char* section, const char* key, bool valu
 
 bool IniSettingsStore::WriteValues(const std::vector<SettingValue>& values) {
   const std::optional<IniProfile>& loaded = Profile();
-  if (!loaded) {
+  // A file the user made read-only stays as it is, also for root, whom its mode does not stop.
+  if (!loaded || SettingsFileIsFrozen(path_)) {
     return false;
   }
   IniProfile edited = *loaded;

@@ -21,8 +21,9 @@ std::string BoolValue(bool value);
 
 // The settings file for one operation, kept in the private-profile format (IniProfile): loaded once, at the
 // first read or write, and replaced in one step by every write (FileReplace.h), changing nothing but the
-// values written. A file that exists but cannot be read, or is too large to be a settings file, gives the
-// defaults and is never replaced.
+// values written. A file that exists but cannot be read, is too large to be a settings file, or belongs to
+// another user (SettingsFileRights.h), gives the defaults and is never replaced; a file the user made
+// read-only is read but never replaced.
 class IniSettingsStore : public SettingsStore {
  public:
   explicit IniSettingsStore(std::string path, FileCalls calls = SystemFileCalls())

@@ -6,11 +6,11 @@
 // part after the last dot of the file name is the extension; a name without one gets ".ini" appended.
 std::string SettingsPathFor(const std::string& programPath);
 
-// The file beside the program when the program's directory belongs to the user running it (a build tree, a
-// copy unpacked into the user's own folder); otherwise the file of the same name in `configDirectory`, the
-// user's configuration directory, for root too. A file left beside a program installed system-wide is thus
-// never read, and nobody's settings land in a system directory. Empty when the file belongs in the
-// configuration directory and there is none.
+// The file beside the program when the program's directory belongs to the user running it and to nobody
+// else (a build tree, a copy unpacked into the user's own folder; DirectoryIsUsers); otherwise the file of
+// the same name in `configDirectory`, the user's configuration directory, for root too. A file left beside a
+// program installed system-wide is thus never read, and nobody's settings land in a system directory. Empty
+// when the file belongs in the configuration directory and there is none.
 std::string ChooseSettingsPath(const std::string& programPath, const std::string& configDirectory,
                                bool programDirectoryIsUsers);
 
@@ -27,7 +27,8 @@ bool IsSystemProgramDirectory(const std::string& directory);
 
 // Platform half (SettingsLocationPosix.cpp, SettingsLocationWindows.cpp).
 
-// Linux: the directory is owned by the user the process runs as and is not a system program folder. Windows:
+// Linux: the directory is owned by the user the process runs as, nobody else may write it (neither group nor
+// others), that user can write it (not a read-only mount), and it is not a system program folder. Windows:
 // the user can create files in it.
 bool DirectoryIsUsers(const std::string& directory);
 

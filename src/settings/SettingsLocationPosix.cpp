@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +29,16 @@ std::string AccountHome() {
 
 }  // namespace
 
-// Ownership, not the right to write: root may write anywhere. And a copy in a folder where installed programs
-// live is the system's whoever owns the folder (root owns /usr/bin): run by root, it must not make root's
-// settings everyone's.
+// Ownership, not only the right to write: root may write anywhere. A folder others may write too (a shared
+// /tmp, sticky or not) could hold a file another user planted; one the user cannot write after all (a
+// read-only mount) would keep no settings. And a copy in a folder where installed programs live is the
+// system's whoever owns the folder (root owns /usr/bin): run by root, it must not make root's settings
+// everyone's.
 bool DirectoryIsUsers(const std::string& directory) {
   struct stat info {};
   return !IsSystemProgramDirectory(directory) && ::stat(directory.c_str(), &info) == 0 &&
-         S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+         S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+         ::faccessat(AT_FDCWD, directory.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 std::string UserConfigDirectory() {

@@ -14,6 +14,9 @@ class FileReader {
   FileReader& operator=(const FileReader&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // A file whose length is its content: not a pipe, socket or device, nor a file the kernel makes up as it
+  // is read (/proc, /sys). Checked before reading, which such a file could hang or fill with nonsense.
+  bool IsRegularFile() const;
   // -1 when the length cannot be determined.
   std::int64_t Length() const;
   // True when all `count` bytes arrived.

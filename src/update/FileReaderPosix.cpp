@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,30 @@ FileReader::FileReader(const std::string& path)
 FileReader::~FileReader() {
   if (fd_ >= 0) {
     ::close(fd_);
+  }
+}
+
+bool FileReader::IsRegularFile() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  struct statfs system {};
+  if (::fstatfs(fd_, &system) != 0) {
+    return true;
+  }
+  // The kernel's own file systems, whose files are made as they are read (their size says nothing).
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+      return false;
+    default:
+      return true;
   }
 }
 

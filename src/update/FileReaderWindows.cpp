@@ -1,3 +1,5 @@
+#include "lang/WindowsApi.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -14,6 +16,12 @@ FileReader::~FileReader() {
   if (fd_ >= 0) {
     ::_close(fd_);
   }
+}
+
+bool FileReader::IsRegularFile() const {
+  // A file on a disk, not a pipe, a console or another device.
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+  return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK;
 }
 
 std::int64_t FileReader::Length() const {

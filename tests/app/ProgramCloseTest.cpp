@@ -87,12 +87,15 @@ TEST_F(ProgramClose, WithoutAUsableLockItWarnsAndRunsAndClosesAsUsual) {
 }
 
 // Every signal that asks a program to end closes the window as its close button does, with the settings
-// saved: SIGHUP too, which comes when the terminal the program was started from is closed.
+// saved: SIGHUP too, which comes when the terminal the program was started from is closed, and SIGQUIT
+// (Ctrl-\ there).
 TEST_F(ProgramClose, EachEndingSignalClosesTheWindowAndSavesTheSettings) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
     QProcess program;
     Start(program, QProcess::SeparateChannels);
+    // A reader of its output gone before: that ends nothing.
+    ::kill(static_cast<pid_t>(program.processId()), SIGPIPE);
     ::kill(static_cast<pid_t>(program.processId()), signal);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

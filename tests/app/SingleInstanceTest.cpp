@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,7 +222,8 @@ TEST_F(SingleInstance, NothingPlantedInTheFilesystemHangsOrDisablesTheLock) {
 }
 
 // The lock's name taken by another account (any account can bind any name), or bound and never listened on:
-// the lock is unavailable, at once and with the reason; the program then says so and runs (ProgramClose).
+// the lock is unavailable, after a short wait for a copy between binding and listening, and with the reason;
+// the program then says so and runs (ProgramClose).
 TEST(SingleInstanceName, HeldByAnotherAccountOrNeverListenedOnIsUnavailableWithTheReason) {
   struct Case {
     const char* name;
@@ -245,6 +248,116 @@ TEST(SingleInstanceName, HeldByAnotherAccountOrNeverListenedOnIsUnavailableWithT
     EXPECT_EQ(lock.TryAcquire(), SingleInstanceLock::Outcome::Unavailable);
     EXPECT_THAT(lock.Problem(), StartsWith(c.problem));
   }
+}
+
+// Copies started at once, or while the running copy is stopped (its queue of knocks filling up): exactly
+// one of them makes a window. A copy with a window saves its settings beside itself when it is closed by a
+// signal; a refused one, closed in its box, saves none.
+class SingleInstanceBurst : public SingleInstance {
+ protected:
+  // `count` copies, each in a folder of its own, let go together: each waits in a shell for a shared lock
+  // on a file that this test holds until all of them wait, then becomes the program.
+  void StartCopies(int count) {
+    const QString gate = programDirectory.filePath("gate");
+    QFile gateFile(gate);
+    ASSERT_TRUE(gateFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(gateFile.handle(), LOCK_EX), 0);
+    for (int index = 0; index < count; ++index) {
+      const QString folder = programDirectory.filePath(QString("copy%1").arg(index));
+      ASSERT_TRUE(QDir().mkpath(folder));
+      // A hard link: the program finds its folder through the path it was started by.
+      const QString program = folder + "/velt4on-update";
+      ASSERT_TRUE(::link(programPath.toLocal8Bit().constData(), program.toLocal8Bit().constData()) == 0 ||
+                  QFile::copy(programPath, program));
+      folders_.push_back(folder);
+    }
+    for (const QString& folder : folders_) {
+      auto copy = std::make_unique<QProcess>();
+      copy->setProcessEnvironment(OffscreenEnvironment());
+      copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      copy->start("/bin/sh", {"-c", "flock -s \"$0\" true; exec \"$1\"", gate, folder + "/velt4on-update"});
+      copies_.push_back(std::move(copy));
+    }
+    for (const auto& copy : copies_) {
+      ASSERT_TRUE(copy->waitForStarted());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WaitingAt(gate) == count; }, 60000));
+    ::flock(gateFile.handle(), LOCK_UN);
+  }
+
+  // The processes waiting for a lock on `path` (flock's command line names it).
+  static int WaitingAt(const QString& path) {
+    QByteArray expected;
+    for (const QByteArray& argument :
+         {QByteArray("flock"), QByteArray("-s"), path.toLocal8Bit(), QByteArray("true")}) {
+      expected += argument;
+      expected += '\0';
+    }
+    int waiting = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+      QFile commandLine("/proc/" + pid + "/cmdline");
+      if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll() == expected) {
+        ++waiting;
+      }
+    }
+    return waiting;
+  }
+
+  // Waits until each copy has settled (held the lock or not), closes every one and counts the windows.
+  int CloseAllAndCountWindows() {
+    for (const auto& copy : copies_) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return CatchesTerminate(copy->processId()); }, 60000));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ListeningLockInode().isEmpty(); }, 60000));
+    // The holder last: a copy still about to knock again must not find the name free.
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < copies_.size(); ++index) {
+      if (!HoldsLock(copies_[index]->processId())) {
+        order.push_back(index);
+      }
+    }
+    for (std::size_t index = 0; index < copies_.size(); ++index) {
+      if (HoldsLock(copies_[index]->processId())) {
+        order.push_back(index);
+      }
+    }
+    EXPECT_EQ(order.size(), copies_.size());
+    int windows = 0;
+    for (const std::size_t index : order) {
+      copies_[index]->terminate();
+      EXPECT_TRUE(copies_[index]->waitForFinished(60000));
+      EXPECT_EQ(copies_[index]->exitStatus(), QProcess::NormalExit);
+      windows += QFile::exists(folders_[index] + "/velt4on-update.ini") ? 1 : 0;
+    }
+    return windows;
+  }
+
+  std::vector<QString> folders_;
+  std::vector<std::unique_ptr<QProcess>> copies_;
+};
+
+class SimultaneousStarts : public SingleInstanceBurst, public testing::WithParamInterface<int> {};
+
+TEST_P(SimultaneousStarts, MakeExactlyOneWindow) {
+  StartCopies(GetParam());
+  EXPECT_EQ(CloseAllAndCountWindows(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, SimultaneousStarts, testing::Values(20, 50),
+                         [](const testing::TestParamInfo<int>& count) {
+                           return std::to_string(count.param) + "AtOnce";
+                         });
+
+TEST_F(SingleInstanceBurst, StartsWhileTheRunningCopyIsStoppedMakeNoWindow) {
+  QProcess first;
+  StartProgram(first);
+  ASSERT_TRUE(HoldsLock(first.processId()));
+  ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+  // More than the queue of knocks used to hold.
+  StartCopies(24);
+  EXPECT_EQ(CloseAllAndCountWindows(), 0);
+  ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+  CloseAsTheUserWould(first);
 }
 
 // Only knocks from the same account ask for the window; each knock is answered once.

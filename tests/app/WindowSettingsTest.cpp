@@ -1,4 +1,5 @@
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QToolButton>
 
@@ -127,6 +129,31 @@ TEST_F(WithUnreadableSettings, StartShowsTheErrorAndGoesOnWithDefaultsAndTheWind
   EXPECT_TRUE(form->close());
   EXPECT_EQ(closeBox, "Ошибка чтения файла конфигурации программы");
   EXPECT_FALSE(form->TimerQORNOVRATOUCHTest->isActive());
+}
+
+// A settings file the user made read-only is the user's choice: read, said once in the log pane, and kept
+// as it is at the close, without a box.
+class WithFrozenSettings : public WindowSettings {
+ protected:
+  void BeforeWindow() override {
+    content = "[MainSettings]\nMainTop=50\nMainLeft=60\nLang=1\n";
+    WindowSettings::BeforeWindow();
+    ASSERT_EQ(::chmod(settingsPath.c_str(), 0444), 0);
+  }
+};
+
+TEST_F(WithFrozenSettings, AreReadSaidOnceAndNeverReplaced) {
+  EXPECT_EQ(form->pos(), QPoint(60, 50));
+  const QString log = form->Memo->toPlainText();
+  const QString notice =
+      QString::fromStdString("The configuration file is read-only; settings are not saved: " + settingsPath);
+  EXPECT_EQ(log.count(notice), 1) << log.toStdString();
+  int boxes = 0;
+  BoxAnswerer answerer([&](QMessageBox&) { ++boxes; });
+  form->move(20, 30);
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(boxes, 0);
+  EXPECT_EQ(ReadFile(settingsPath), "[MainSettings]\nMainTop=50\nMainLeft=60\nLang=1\n");
 }
 
 TEST_F(WindowSettings, AFileThatCannotBeWrittenGivesOneBoxAndTheWindowStillCloses) {

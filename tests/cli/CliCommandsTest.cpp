@@ -1,5 +1,9 @@
 // velt4on-cli's commands end to end in process: what each prints, its exit code, and what reached the
 // controllers.
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <QJsonArray>
 #include <fstream>
 #include <sstream>
@@ -549,6 +553,24 @@ TEST(CliUpdateFailure, AFileThatIsNotThereIsSaidBeforeTheMissingController) {
   EXPECT_EQ(rig.Run({"update", rig.Directory().string()}), kExitFileRejected);
   EXPECT_EQ(rig.err, "velt4on-cli: " + rig.Directory().string() + ": is a directory\n");
 }
+
+#ifndef _WIN32
+// A pipe or a device is named for what it is, before anything is read from it and before the controller is
+// looked for; so is an empty file name, as a slip in the command line.
+TEST(CliUpdateFailure, WhatIsNotAFileIsSaidBeforeTheMissingController) {
+  CliRig rig;
+  const std::string pipe = (rig.Directory() / "pipe.LDR").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(rig.Run({"update", path, "--json"}), kExitFileRejected);
+    EXPECT_EQ(rig.Json()["reason"].toString(), "not-regular");
+    EXPECT_EQ(rig.err, "velt4on-cli: " + path + ": not a regular file\n");
+  }
+  EXPECT_EQ(rig.Run({"update", "", "-y"}), kExitUsage);
+  EXPECT_NE(rig.err.find("empty file name"), std::string::npos) << rig.err;
+}
+#endif
 
 TEST(CliUpdateFailure, RefusedBlock) {
   CliRig rig;

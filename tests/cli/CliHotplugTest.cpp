@@ -20,8 +20,10 @@ struct UpdateRun {
 };
 
 // A confirmed update of a controller that restarts into its loader and back. With `watched`, the console
-// carries a fake watch that hears the bus change as udev would: at the next wait after it changed.
-UpdateRun ConfirmedUpdate(bool watched, std::uint32_t restartMs = ControllerConfig{}.restartAwayMs) {
+// carries a fake watch that hears the bus change as udev would: at the next wait after it changed; with
+// `eventsLost` too, the watch is there but every event is lost.
+UpdateRun ConfirmedUpdate(bool watched, std::uint32_t restartMs = ControllerConfig{}.restartAwayMs,
+                          bool eventsLost = false) {
   CliRig rig;
   FakeHotplugWatch watch;
   ControllerConfig config;
@@ -34,7 +36,9 @@ UpdateRun ConfirmedUpdate(bool watched, std::uint32_t restartMs = ControllerConf
     if (controller.IsPresent() != present) {
       present = !present;
       returnedAt = present ? rig.env.clock.now : returnedAt;
-      watch.Announce();
+      if (!eventsLost) {
+        watch.Announce();
+      }
     }
   };
   if (watched) {
@@ -57,8 +61,9 @@ TEST(CliHotplug, AConfirmedUpdateLooksAtTheBusOnlyOnChangesAndSaysTheSame) {
   EXPECT_EQ(watched.out, polled.out);
   EXPECT_EQ(watched.err, polled.err);
   EXPECT_NE(watched.out.find("1.01"), std::string::npos) << watched.out;
-  // Polled, every wait of the restarts looks; watched, a look follows a plug, an unplug or a lost handle.
-  EXPECT_LT(watched.looks * 3, polled.looks) << watched.looks << " against " << polled.looks;
+  // Polled, every wait of the restarts looks; watched, a look follows a plug, an unplug or a lost handle, or
+  // half a second of waiting without an event (which may have been lost).
+  EXPECT_LT(watched.looks * 3, polled.looks * 2) << watched.looks << " against " << polled.looks;
 }
 
 // Whenever in the 250 ms between two reads the controller comes back, the announcement wakes the wait.
@@ -68,6 +73,15 @@ TEST(CliHotplug, TheNewVersionIsConfirmedWhenTheReturnIsAnnounced) {
     ASSERT_EQ(watched.exitCode, kExitDone) << watched.err;
     EXPECT_LT(watched.confirmedAfter, 20u) << "restart " << restartMs << " ms";
   }
+}
+
+// Every event lost (a full socket buffer, another program on the stream): the waits look at the bus anyway,
+// and the update goes through both restarts to a confirmed end, at most a look's interval and a read's late.
+TEST(CliHotplug, AnUpdateIsConfirmedWithEveryEventLost) {
+  const UpdateRun deaf = ConfirmedUpdate(true, ControllerConfig{}.restartAwayMs, true);
+  ASSERT_EQ(deaf.exitCode, kExitDone) << deaf.err;
+  EXPECT_NE(deaf.out.find("1.01"), std::string::npos) << deaf.out;
+  EXPECT_LE(deaf.confirmedAfter, kBusLookIntervalMs + 250u);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOptionWithValue", {"list", "--force=1"}, "unknown option \"--force\""},
         UsageCase{"UpdateWithoutFile", {"update"}, "update needs a file"},
         UsageCase{"CheckWithoutFile", {"check", "--json"}, "check needs a file"},
+        UsageCase{"UpdateWithAnEmptyFileName", {"update", "", "-y"}, "empty file name"},
+        UsageCase{"CheckWithAnEmptyFileName", {"check", ""}, "empty file name"},
         UsageCase{"ExtraArgument", {"list", "x"}, "unexpected argument \"x\""},
         UsageCase{"SerialWithoutValue", {"info", "--serial"}, "--serial needs a value"},
         UsageCase{"SerialNotANumber", {"info", "--serial", "12a"}, "must be a number"},

@@ -112,7 +112,9 @@ TEST_P(CliTransferSignals, AreAnsweredAndTheTransferCompletesWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(Signals, CliTransferSignals,
                          testing::Values(SignalCase{"Interrupt", {SIGINT}},
                                          SignalCase{"InterruptTwice", {SIGINT, SIGINT}},
-                                         SignalCase{"Terminate", {SIGTERM}}, SignalCase{"HangUp", {SIGHUP}}),
+                                         SignalCase{"Terminate", {SIGTERM}}, SignalCase{"HangUp", {SIGHUP}},
+                                         SignalCase{"Quit", {SIGQUIT}},
+                                         SignalCase{"EveryOneAtOnce", {SIGINT, SIGTERM, SIGHUP, SIGQUIT}}),
                          testing::PrintToStringParamName());
 
 // Before the first block nothing is held: a request to end the program at the question ends it as always.

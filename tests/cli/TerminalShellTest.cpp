@@ -113,4 +113,15 @@ TEST_F(CliTerminalShell, AnErrorGoesOnceToStandardErrorAndToTheLog) {
   EXPECT_EQ(text.str(), "Failed to update the firmware\nFailed result\n");
 }
 
+// A file name in a message or an echoed line carries its control characters to the terminal only as their
+// escapes: an escape sequence in a name cannot act on the terminal.
+TEST_F(CliTerminalShell, ControlCharactersInLinesAndMessagesAreShownEscaped) {
+  TerminalShell shell(console);
+  shell.echoLog = true;
+  shell.LogLine("The update file \"/fw/a\033[2Jb\tc.LDR\"");
+  EXPECT_EQ(out, "The update file \"/fw/a\\033[2Jb\\tc.LDR\"\n");
+  shell.MessageBox(kBoxError, "Error opening file \"/fw/a\033]0;x\007.LDR\"\nNo such file");
+  EXPECT_EQ(err, "velt4on-cli: Error opening file \"/fw/a\\033]0;x\\a.LDR\": No such file\n");
+}
+
 }  // namespace

@@ -2,6 +2,13 @@
 // and what was learnt of the file on the way.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -160,5 +167,94 @@ TEST(CliFileRefusalText, AFileThisUserMayNotReadIsUnreadable) {
   EXPECT_EQ(facts.refusal, Refusal::Unreadable);
   EXPECT_EQ(FileRefusalText(facts), path + ": permission denied");
 }
+
+#ifndef _WIN32
+// What is not a file of bytes is named so before anything is read from it: a pipe (which could hang a
+// read), a device (endless), a socket (which cannot be opened), a file the kernel makes up (size 0). A
+// circle of links is named as such.
+struct SpecialPathCase {
+  const char* name;
+  std::function<std::string(const std::filesystem::path& folder)> make;
+  Refusal refusal;
+  const char* text;
+};
+
+void PrintTo(const SpecialPathCase& testCase, std::ostream* out) {
+  *out << testCase.name;
+}
+
+class CliSpecialPathRefusal : public ::testing::TestWithParam<SpecialPathCase> {};
+
+TEST_P(CliSpecialPathRefusal, IsNamedBeforeAnythingIsRead) {
+  ControllerRig rig;
+  SetLanguageIndex(1);
+  const std::string path = GetParam().make(rig.Directory());
+  ASSERT_FALSE(path.empty());
+  const UpdateFileFacts facts = ExamineUpdateFile(path);
+  EXPECT_EQ(facts.refusal, GetParam().refusal);
+  EXPECT_FALSE(facts.header.has_value());
+  EXPECT_EQ(FileRefusalText(facts), path + ": " + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliSpecialPathRefusal,
+    ::testing::Values(
+        SpecialPathCase{"NamedPipe",
+                        [](const std::filesystem::path& folder) {
+                          const std::string path = (folder / "pipe.LDR").string();
+                          return ::mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
+                        },
+                        Refusal::NotRegular, "not a regular file"},
+        SpecialPathCase{"Device", [](const std::filesystem::path&) { return std::string("/dev/zero"); },
+                        Refusal::NotRegular, "not a regular file"},
+        SpecialPathCase{"Socket",
+                        [](const std::filesystem::path& folder) {
+                          const std::string path = (folder / "socket.LDR").string();
+                          sockaddr_un address{};
+                          address.sun_family = AF_UNIX;
+                          std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+                          const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                          const bool made =
+                              ::bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                          ::close(bound);
+                          return made ? path : std::string();
+                        },
+                        Refusal::NotRegular, "not a regular file"},
+        SpecialPathCase{"KernelMadeFile",
+                        [](const std::filesystem::path&) { return std::string("/proc/version"); },
+                        Refusal::NotRegular, "not a regular file"},
+        SpecialPathCase{"CircleOfLinks",
+                        [](const std::filesystem::path& folder) {
+                          std::filesystem::create_symlink("b.LDR", folder / "a.LDR");
+                          std::filesystem::create_symlink("a.LDR", folder / "b.LDR");
+                          return (folder / "a.LDR").string();
+                        },
+                        Refusal::Unreadable, "too many levels of symbolic links"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// An escape or a line break in a name would act on the terminal: it is shown quoted as ls quotes it, in
+// the message about the file and in the one about its serial number.
+TEST(CliFileRefusalText, ControlCharactersInANameAreShownEscaped) {
+  ControllerRig rig;
+  SetLanguageIndex(1);
+  const std::string folder = rig.Directory().string();
+  const std::string path = rig.Write("a\033[2J\nit's.LDR", std::vector<std::uint8_t>{});
+  const std::string quoted = "'" + folder + "/a'$'\\033''[2J'$'\\n''it'\\''s.LDR'";
+  EXPECT_EQ(FileRefusalText(ExamineUpdateFile(path)), quoted + ": size 0 is below the minimum of 11 bytes");
+  EXPECT_EQ(SerialRefusalText(path, 1, 2),
+            quoted + ": the file is for serial number 1, the controller's is 2");
+  EXPECT_EQ(SerialRefusalText("/fw/plain.LDR", 1, 2),
+            "/fw/plain.LDR: the file is for serial number 1, the controller's is 2");
+}
+#else
+// A device or pipe path is named as it was given, not as a file on the current drive.
+TEST(CliFileRefusalText, AWindowsDevicePathIsNamedAsGiven) {
+  SetLanguageIndex(1);
+  const std::string pipe = "\\\\.\\pipe\\velt4on-no-such-pipe";
+  const UpdateFileFacts facts = ExamineUpdateFile(pipe);
+  EXPECT_EQ(facts.fullPath, pipe);
+  EXPECT_EQ(FileRefusalText(facts), pipe + ": no such file");
+}
+#endif
 
 }  // namespace

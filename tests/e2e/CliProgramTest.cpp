@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -320,9 +321,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 kExitNotConfirmed}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// Ctrl-C, a SIGTERM or the terminal closing while blocks are being written: each is answered on standard
-// error, the transfer completes with the flash exact, and the program ends with the transfer's code, without
-// waiting for the confirmation. The harness passes the signals on to velt4on-cli.
+// Ctrl-C, Ctrl-\\, a SIGTERM or the terminal closing from the hand-over to the last block: each is answered
+// on standard error, the transfer completes with the flash exact, and the program ends with the transfer's
+// code, without waiting for the confirmation. In the wait for the confirmation, once the flash is complete,
+// nothing is held: the signal ends the program as it always does. The harness passes the signals on to
+// velt4on-cli.
 struct TransferSignalCase {
   const char* name;
   std::vector<int> sent;
@@ -332,18 +335,46 @@ void PrintTo(const TransferSignalCase& testCase, std::ostream* out) {
   *out << testCase.name;
 }
 
-class CliTransferSignals : public ::testing::TestWithParam<TransferSignalCase> {};
+// When the signals go: once the record holds this many image writes, or once velt4on-cli says it waits for
+// the controller to come back.
+enum class Moment { HandOver, FirstBlock, MiddleBlock, LastBlock, ConfirmationWait };
+
+const char* MomentName(Moment moment) {
+  switch (moment) {
+    case Moment::HandOver:
+      return "AtTheHandOver";
+    case Moment::FirstBlock:
+      return "AtTheFirstBlock";
+    case Moment::MiddleBlock:
+      return "InTheMiddle";
+    case Moment::LastBlock:
+      return "AtTheLastBlock";
+    case Moment::ConfirmationWait:
+      return "InTheConfirmationWait";
+  }
+  return "";
+}
+
+class CliTransferSignals : public ::testing::TestWithParam<std::tuple<TransferSignalCase, Moment>> {};
 
 TEST_P(CliTransferSignals, LetTheTransferFinishAndEndWithItsCode) {
+  const auto& [sending, moment] = GetParam();
   TempDir dir;
+  // 4000 bytes, the checksum and the loader's 30 bytes behind: 126 blocks, each one write.
   const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 4000);
+  constexpr long kBlocks = 126;
   ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
-  // A slow link (125 blocks, two reports each) leaves time to send the signals in the middle of it; the
-  // loader never boots by itself, so a confirmation would take its full wait.
+  // A slow link, two reports a block; the hand-over is acknowledged by the application, which restarts into
+  // its loader; the loader never boots by itself, so a confirmation would take its full wait. For the last
+  // block, its reply is lost, so that the signal comes while the program waits for it (it then writes it
+  // again).
+  const std::string lastBlockFault = moment == Moment::LastBlock ? "--fault drop-write@127 " : "";
   const pid_t harness = StartProcess({"/bin/sh", "-c",
-                                      "exec \"$0\" --timeout 60 --record \"$1\" --mode loader --latency-ms 3 "
-                                      "--boot-after-ms 60000 -- \"$2\" "
-                                      "update \"$3\" --json </dev/null >\"$4\" 2>\"$5\"",
+                                      "exec \"$0\" --timeout 60 --record \"$1\" --mode app --handover ack "
+                                      "--restart-ms 300 --latency-ms 3 --boot-after-ms 60000 " +
+                                          lastBlockFault +
+                                          "-- \"$2\" update \"$3\" --json --timeout 20 </dev/null >\"$4\" "
+                                          "2>\"$5\"",
                                       SimPath(), dir.File("record"), VELT4ON_CLI_PATH, dir.File("new.LDR"),
                                       dir.File("out"), dir.File("err")});
   ASSERT_GT(harness, 0);
@@ -352,27 +383,82 @@ TEST_P(CliTransferSignals, LetTheTransferFinishAndEndWithItsCode) {
     return std::count_if(lines.begin(), lines.end(),
                          [](const std::string& line) { return line.substr(2, 2) == "82"; });
   };
-  ASSERT_TRUE(WaitUntil([&] { return imageWrites() >= 3; }, 30));
-  for (const int signal : GetParam().sent) {
+  const auto reached = [&] {
+    switch (moment) {
+      case Moment::HandOver:
+        return imageWrites() >= 1;
+      case Moment::FirstBlock:
+        return imageWrites() >= 2;
+      case Moment::MiddleBlock:
+        return imageWrites() >= 1 + kBlocks / 2;
+      case Moment::LastBlock:
+        return imageWrites() >= 1 + kBlocks;
+      case Moment::ConfirmationWait:
+        return ReadTextFile(dir.File("err")).find("waiting for the controller to come back") !=
+               std::string::npos;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil(reached, 30));
+  for (const int signal : sending.sent) {
     kill(harness, signal);
     // One at a time, as a user pressing Ctrl-C again would.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const int code = WaitProcess(harness, 60);
   const std::string err = ReadTextFile(dir.File("err"));
+  const std::vector<std::string> record = ReadLines(dir.File("record"));
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.back(), FlashLine(file));
+  if (moment == Moment::ConfirmationWait) {
+    EXPECT_EQ(code, 128 + sending.sent.front()) << err;
+    return;
+  }
   EXPECT_EQ(code, kExitDone) << err;
   std::size_t notices = 0;
   const std::string notice = "velt4on-cli: the update will finish first, then the program ends\n";
   for (std::size_t at = err.find(notice); at != std::string::npos; at = err.find(notice, at + 1)) {
     ++notices;
   }
-  EXPECT_EQ(notices, GetParam().sent.size()) << err;
-  const std::vector<std::string> record = ReadLines(dir.File("record"));
-  ASSERT_FALSE(record.empty());
-  EXPECT_EQ(record.back(), FlashLine(file));
+  EXPECT_EQ(notices, sending.sent.size()) << err;
   const CliRun run{code, ReadTextFile(dir.File("out")), err, record, {record}};
   EXPECT_FALSE(Json(run)["confirmed"].toBool());
 }
+
+// A reader of the program's output that leaves early (the everyday `| head`): the update goes on to its
+// confirmed end with the flash exact, and the exit code is the update's, not a signal's.
+struct LeavingReaderCase {
+  const char* name;
+  const char* streams;  // the command's, which writes its exit code elsewhere
+  const char* reader;
+};
+
+class CliOutputReaderLeaves : public ::testing::TestWithParam<LeavingReaderCase> {};
+
+TEST_P(CliOutputReaderLeaves, EndsNoUpdate) {
+  TempDir dir;
+  const UpdateFileBuilder file = UpdateFileBuilder::ForVersion(203, 4000);
+  ASSERT_TRUE(file.WriteTo(dir.File("new.LDR")));
+  const std::string script =
+      std::string("{ \"$0\" --timeout 60 --record \"$1\" --mode loader --latency-ms 1 ") +
+      "--boot-after-ms 800 -- \"$2\" update \"$3\" " + GetParam().streams + "; echo $? >\"$4\"; } | " +
+      GetParam().reader + " >/dev/null";
+  EXPECT_EQ(RunProcess({"/bin/sh", "-c", script, SimPath(), dir.File("record"), VELT4ON_CLI_PATH,
+                        dir.File("new.LDR"), dir.File("code")},
+                       {}, 90),
+            0);
+  EXPECT_EQ(ReadLines(dir.File("code")), std::vector<std::string>{std::to_string(kExitDone)});
+  const std::vector<std::string> record = ReadLines(dir.File("record"));
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(record.back(), FlashLine(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliOutputReaderLeaves,
+                         ::testing::Values(LeavingReaderCase{"BothStreamsAfterThreeLines", "</dev/null 2>&1",
+                                                             "head -n 3"},
+                                           LeavingReaderCase{"StandardOutputBeforeTheResult",
+                                                             "--json </dev/null 2>/dev/null", "head -c 0"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A second velt4on-cli asking for the controller while the first writes it is refused with exit 10, and
 // sends nothing that could take the first one's replies: the update completes with the flash exact.
@@ -423,11 +509,17 @@ TEST(CliOverHidraw, TwoTestbedsDoNotShareTheControllersLock) {
             kExitDone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, CliTransferSignals,
-                         ::testing::Values(TransferSignalCase{"Interrupt", {SIGINT}},
-                                           TransferSignalCase{"InterruptTwice", {SIGINT, SIGINT}},
-                                           TransferSignalCase{"Terminate", {SIGTERM}},
-                                           TransferSignalCase{"HangUp", {SIGHUP}}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliTransferSignals,
+    ::testing::Combine(::testing::Values(TransferSignalCase{"Interrupt", {SIGINT}},
+                                         TransferSignalCase{"InterruptTwice", {SIGINT, SIGINT}},
+                                         TransferSignalCase{"Terminate", {SIGTERM}},
+                                         TransferSignalCase{"HangUp", {SIGHUP}},
+                                         TransferSignalCase{"Quit", {SIGQUIT}}),
+                       ::testing::Values(Moment::HandOver, Moment::FirstBlock, Moment::MiddleBlock,
+                                         Moment::LastBlock, Moment::ConfirmationWait)),
+    [](const auto& testCase) {
+      return std::string(std::get<0>(testCase.param).name) + MomentName(std::get<1>(testCase.param));
+    });
 
 }  // namespace

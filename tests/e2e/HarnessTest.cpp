@@ -163,6 +163,22 @@ TEST(Harness, ExitsWithTheProgramsCodeAndRemovesTheTestbed) {
   EXPECT_FALSE(std::filesystem::exists(testbed)) << testbed;
 }
 
+// As under a shell: no signal ignored or blocked in the program (an ignored SIGPIPE would hide that a
+// reader leaving a pipe ends it). Signals 32 and 33 are the C library's own, out of every program's reach.
+TEST(Harness, StartsTheProgramWithTheStandardSignalHandling) {
+  TempDir dir;
+  const std::string seen = dir.File("seen");
+  ASSERT_EQ(RunProcess(Sim({"--timeout", "60"}, "exec grep -E '^Sig(Ign|Blk):' /proc/self/status > " + seen)),
+            0);
+  const std::vector<std::string> lines = ReadLines(seen);
+  ASSERT_EQ(lines.size(), 2u);
+  constexpr unsigned long long kLibrarysOwn = 3ull << 31;
+  for (const std::string& line : lines) {
+    const unsigned long long mask = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
+    EXPECT_EQ(mask & ~kLibrarysOwn, 0u) << line;
+  }
+}
+
 TEST(Harness, ReportsAProgramEndedBySignal) {
   EXPECT_EQ(RunProcess(Sim({"--timeout", "60"}, "kill -KILL $$")), 128 + SIGKILL);
 }

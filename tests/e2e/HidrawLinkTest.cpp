@@ -3,6 +3,9 @@
 // Each test runs twice: here it starts velt4on-sim with the options it needs, which runs the same test in a
 // copy of this binary under the preload; that copy talks to the device, and this one checks the record.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -184,6 +187,61 @@ TEST_F(HidrawLink, AWatchedLinkFindsTheControllerAgainWhenItsReturnIsAnnounced) 
       },
       kReplugLimitSeconds));
   EXPECT_GT(watch->Changes(), whenGone);
+}
+
+// Another program under the same harness opening its own watch, with the same descriptor number, takes
+// nothing from this one: each program has an event stream of its own.
+TEST_F(HidrawLink, AWatchOfAnotherProgramLeavesThisOneItsEvents) {
+  constexpr int kRestartMs = 1500;
+  if (!UnderSim()) {
+    EXPECT_EQ(RunCurrentTestUnderSim({"--handover", "ack", "--restart-ms", std::to_string(kRestartMs)}), 0);
+    return;
+  }
+  const std::unique_ptr<HotplugWatch> watch = OpenSystemHotplugWatch();
+#ifdef VELT4ON_REAL_USB_NODE
+  if (watch == nullptr) {
+    GTEST_SKIP() << "no udev daemon runs in this guest to announce the controller";
+  }
+#endif
+  ASSERT_NE(watch, nullptr);
+  const int descriptor = watch->Descriptor();
+  ASSERT_GE(descriptor, 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // Its monitor takes the number this one's has.
+    ::close(descriptor);
+    const std::unique_ptr<HotplugWatch> its = OpenSystemHotplugWatch();
+    const char made = its != nullptr && its->Descriptor() == descriptor ? 1 : 0;
+    [[maybe_unused]] const ssize_t written = ::write(ready[1], &made, 1);
+    for (;;) {
+      ::pause();
+    }
+  }
+  ASSERT_GT(other, 0);
+  ::close(ready[1]);
+  char made = 0;
+  const bool told = ::read(ready[0], &made, 1) == 1;
+  ::close(ready[0]);
+  const std::uint64_t before = watch->Changes();
+  DeviceInfo info;
+  const bool restarted = told && made == 1 && link.ReadInfo(info) == LinkOk && [&] {
+    const std::vector<std::uint8_t> block = VersionedImage(32, 200);
+    return link.WriteCommand(CommandWriteImage, 0, block.data(), block.size()) == LinkOk;
+  }();
+  // The controller leaves for its restart and comes back: both are heard here.
+  const bool heard = restarted && WaitUntil(
+                                      [&] {
+                                        watch->Wait(200);
+                                        return watch->Changes() > before;
+                                      },
+                                      kReplugLimitSeconds);
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ASSERT_TRUE(told && made == 1) << "the other program's watch did not take descriptor " << descriptor;
+  ASSERT_TRUE(restarted);
+  EXPECT_TRUE(heard);
 }
 
 TEST_F(HidrawLink, LoaderStoresTheImageAndBootsIt) {

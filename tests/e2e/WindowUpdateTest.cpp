@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,9 +32,11 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "SimProcess.h"
 #include "WindowDriving.h"
+#include "app/DisplayLoss.h"
 #include "app/FormWidgets.h"
 #include "app/MainForm.h"
 #include "app/MainWindowRun.h"
@@ -376,8 +380,9 @@ TEST_F(WindowOverHidraw, ResetWithoutAControllerShowsTheResetMessage) {
   EXPECT_TRUE(ButtonsDisabled());
 }
 
-// SIGHUP (the terminal the program was started from closed) or SIGTERM in the middle of the transfer: the
-// update runs to its end with the flash exact, then the window closes with its settings saved.
+// SIGHUP (the terminal the program was started from closed), SIGTERM or SIGQUIT (Ctrl-\) in the middle of
+// the transfer: the update runs to its end with the flash exact, then the window closes with its settings
+// saved.
 class WindowClosedBySignal : public WindowOverHidraw, public testing::WithParamInterface<int> {};
 
 TEST_P(WindowClosedBySignal, DuringTheTransferLetsTheUpdateFinishThenCloses) {
@@ -417,10 +422,109 @@ TEST_P(WindowClosedBySignal, DuringTheTransferLetsTheUpdateFinishThenCloses) {
   EXPECT_THAT(ReadTextFile(settingsPath_), HasSubstr("\nPROG=" + path + "\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, WindowClosedBySignal, testing::Values(SIGHUP, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, WindowClosedBySignal, testing::Values(SIGHUP, SIGTERM, SIGQUIT),
                          [](const testing::TestParamInfo<int>& signal) {
-                           return std::string(signal.param == SIGHUP ? "HangUp" : "Terminate");
+                           switch (signal.param) {
+                             case SIGHUP:
+                               return std::string("HangUp");
+                             case SIGTERM:
+                               return std::string("Terminate");
+                             default:
+                               return std::string("Quit");
+                           }
                          });
+
+// An X server of the test's own (Xvfb on the first free display), ended with the object.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int number[2];
+    if (::pipe(number) != 0) {
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(number[0]);
+      const std::string descriptor = std::to_string(number[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "1024x768x24", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(number[1]);
+    // Xvfb writes the display's number once it accepts clients.
+    std::string digits;
+    char c = 0;
+    while (pid_ > 0 && ::read(number[0], &c, 1) == 1 && c != '\n') {
+      digits += c;
+    }
+    ::close(number[0]);
+    if (!digits.empty()) {
+      display_ = ":" + digits;
+    }
+  }
+  ~OwnXServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The X server ending in the middle of the transfer (Qt's X11 support would end the program at once): the
+// update runs to its end with the flash exact, no box is shown, and then the window closes as by a signal.
+TEST_F(WindowOverHidraw, ADisplayLostDuringTheTransferLetsTheUpdateFinish) {
+  if (!UnderSim()) {
+    OwnXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string platform =
+        std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "";
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("DISPLAY", server.Display().c_str(), 1);
+    ::setenv("VELT4ON_TEST_X_SERVER", std::to_string(server.Pid()).c_str(), 1);
+    // A slow link, so that the server ends while blocks are being written.
+    const std::vector<std::string> lines = RecordUnderSim({"--mode", "loader", "--latency-ms", "5"});
+    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    ::unsetenv("VELT4ON_TEST_X_SERVER");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), ExpectedFlashLine());
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  const char* server = std::getenv("VELT4ON_TEST_X_SERVER");
+  ASSERT_NE(server, nullptr);
+  // As the program's start-up does.
+  DisplayLossHold::SetLossAction(&CloseOnSignal);
+  const std::string path = dir_.File("firmware-203.LDR");
+  ASSERT_TRUE(NewFirmware().WriteTo(path));
+  ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
+
+  FileChooser chooser(path);
+  bool ended = false;
+  QTimer midTransfer;
+  QObject::connect(&midTransfer, &QTimer::timeout, [&] {
+    if (!ended && form_->CGaugeProgressProcent->value() > 0) {
+      ended = true;
+      ::kill(static_cast<pid_t>(std::stoi(server)), SIGKILL);
+    }
+  });
+  midTransfer.start(5);
+  // The click returns when the update has ended.
+  QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(DisplayLossHold::DisplayLost());
+  EXPECT_EQ(boxes_.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(form_->PanelMenu->text().toStdString(), "The device is updated to version 2.03");
+  EXPECT_FALSE(form_->isVisible());
+}
 
 // The same window on a virtual X display of the test's own, driven by keys alone: xdotool types them into the
 // display as a keyboard would, no mouse event anywhere. The copy outside the harness starts the display and
@@ -429,30 +533,16 @@ class WindowByKeys : public WindowOverHidraw {
  protected:
   // Outside the harness: a display of its own, where the copy under velt4on-sim shows the window.
   int RunUnderSimOnADisplay(std::vector<std::string> options) {
-    const std::string displayFile = display_.File("display");
-    // Xvfb writes the number of the display it chose, once it is ready for clients.
-    const pid_t xvfb =
-        StartProcess({"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\"",
-                      displayFile});
-    EXPECT_GT(xvfb, 0) << "Xvfb is missing: run scripts/setup";
-    if (xvfb <= 0) {
+    const OwnXServer server;
+    EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start: run scripts/setup";
+    if (server.Display().empty()) {
       return -1;
     }
-    const bool ready =
-        WaitUntil([&] { return ReadTextFile(displayFile).find('\n') != std::string::npos; }, 30);
-    EXPECT_TRUE(ready) << "Xvfb did not start";
-    int code = -1;
-    if (ready) {
-      const std::string display =
-          ":" + ReadTextFile(displayFile).substr(0, ReadTextFile(displayFile).find('\n'));
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-      code = RunCurrentTestUnderSim(options);
-      unsetenv("DISPLAY");
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    kill(xvfb, SIGTERM);
-    WaitProcess(xvfb, 10);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const int code = RunCurrentTestUnderSim(options);
+    unsetenv("DISPLAY");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return code;
   }
 
@@ -480,8 +570,6 @@ class WindowByKeys : public WindowOverHidraw {
     const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
-
-  TempDir display_;
 };
 
 // Types `path` into the next open-file dialog's name field and presses Enter, as a user of the keyboard

@@ -3,6 +3,15 @@
 #ifdef _WIN32
 #include "lang/WindowsApi.h"
 #else
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 #include "OwnNetwork.h"
 #endif
 
@@ -36,6 +45,38 @@ TEST_F(SingleInstanceLockTest, OnlyOneHolderAtATimeEvenWithinOneProcess) {
   SingleInstanceLock fourth;
   EXPECT_EQ(fourth.TryAcquire(), SingleInstanceLock::Outcome::Acquired) << fourth.Problem();
 }
+
+#ifndef _WIN32
+// A copy that takes no knocks while its queue of them is full (stopped, or still starting in a burst of
+// starts) still runs: a later copy is refused, never takes its place.
+TEST_F(SingleInstanceLockTest, AHolderWhoseQueueOfKnocksIsFullStillHoldsIt) {
+  const std::string name = SingleInstanceLock::Name().substr(1);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const auto* target = reinterpret_cast<const sockaddr*>(&address);
+  const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(holder, target, length), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  std::vector<int> knocks;
+  for (;;) {
+    const int knock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (::connect(knock, target, length) != 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      ::close(knock);
+      break;
+    }
+    knocks.push_back(knock);
+  }
+  SingleInstanceLock later;
+  EXPECT_EQ(later.TryAcquire(), SingleInstanceLock::Outcome::HeldElsewhere) << later.Problem();
+  for (const int knock : knocks) {
+    ::close(knock);
+  }
+  ::close(holder);
+}
+#endif
 
 #ifdef _WIN32
 // The lock is the mutex QOR_VELT4ON_UPDATE of the session: a mutex of that name, whoever made it, is a

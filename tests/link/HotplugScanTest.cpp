@@ -182,6 +182,7 @@ TEST(HotplugScan, TheMonitorShowsTheSameWithAWatchAsWithout) {
 struct ReturnWait {
   const char* name;
   bool watched;
+  bool eventLost = false;
 };
 
 void PrintTo(const ReturnWait& wait, std::ostream* out) {
@@ -191,7 +192,8 @@ void PrintTo(const ReturnWait& wait, std::ostream* out) {
 class AwaitedReturn : public testing::TestWithParam<ReturnWait> {};
 
 // After a command the poll holds off for ten ticks (2 s); a controller that comes back sooner is seen when
-// the hold-off ends, or, with a watch, as soon as its event arrives.
+// the hold-off ends, or, with a watch, as soon as its event arrives; an event lost costs at most the
+// interval at which the wait looks at the bus anyway.
 TEST_P(AwaitedReturn, IsSeenWhenTheWatchSaysSoOrAfterTheHoldOff) {
   HotplugRig hotplug(GetParam().watched);
   ControllerRig& rig = hotplug.rig;
@@ -208,13 +210,17 @@ TEST_P(AwaitedReturn, IsSeenWhenTheWatchSaysSoOrAfterTheHoldOff) {
   rig.env.onEvents = [&](bool) {
     if (pluggedAt == 0 && rig.env.clock.now - start >= kBackAfterMs) {
       controller.Plug();
-      hotplug.Changed();
+      if (!GetParam().eventLost) {
+        hotplug.Changed();
+      }
       pluggedAt = rig.env.clock.now;
     }
   };
   ASSERT_TRUE(rig.monitor.AwaitReturn(50, 100));
   const std::uint32_t seenAfter = rig.env.clock.now - pluggedAt;
-  if (GetParam().watched) {
+  if (GetParam().eventLost) {
+    EXPECT_LE(seenAfter, kBusLookIntervalMs);
+  } else if (GetParam().watched) {
     EXPECT_LT(seenAfter, kPollIntervalMs);
   } else {
     EXPECT_GE(rig.env.clock.now - start, 10 * kPollIntervalMs);
@@ -223,7 +229,8 @@ TEST_P(AwaitedReturn, IsSeenWhenTheWatchSaysSoOrAfterTheHoldOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, AwaitedReturn,
-                         testing::Values(ReturnWait{"Polled", false}, ReturnWait{"Watched", true}),
+                         testing::Values(ReturnWait{"Polled", false}, ReturnWait{"Watched", true},
+                                         ReturnWait{"WatchedWithTheEventLost", true, true}),
                          [](const testing::TestParamInfo<ReturnWait>& param) { return param.param.name; });
 
 }  // namespace

@@ -61,6 +61,11 @@ inline std::vector<ReadCase> NameCases() {
       {"in a comment", "[MainSettings]\n;Lang=1\n", std::nullopt},
       {"without an equals sign", "[MainSettings]\nLang 1\n", std::nullopt},
       {"below a section without its bracket", "[MainSettings\nLang=1\n", std::nullopt},
+      {"below a section line with a second closing bracket", "[MainSettings]]\nLang=1\n", std::nullopt},
+      {"below a section line with text and a bracket after it", "[MainSettings] x]\nLang=1\n", std::nullopt},
+      {"below two sections on one line", "[MainSettings][Other]\nLang=1\n", std::nullopt},
+      {"after the bare name on a line of its own", "[MainSettings]\nLang\nLang=1\n", std::nullopt},
+      {"up to a NUL inside the value", "[MainSettings]\nLang=1\0x\n"s, "1"},
       {"in an empty text", "", std::nullopt},
   };
 }
@@ -168,6 +173,10 @@ inline std::vector<SavedFile> KeptByteCases() {
        "[MainSettings]\nMainTop=305\nLang=1\n" + newProg},
       {"a foreign last line without its line end", "[Other]\nK=v",
        "[Other]\nK=v\n[MainSettings]\nMainTop=305\nLang=1\n" + newProg},
+      {"a bare key line takes its value", "[MainSettings]\nLang\nMainTop=5\n",
+       "[MainSettings]\nLang=1\nMainTop=305\n" + newProg},
+      {"a value with a NUL is replaced whole", "[MainSettings]\nLang=0\0x\nMainTop=5\n"s,
+       "[MainSettings]\nLang=1\nMainTop=305\n"s + newProg},
       {"empty values", "[MainSettings]\nMainTop=\nLang = \n",
        "[MainSettings]\nMainTop=305\nLang = 1\n" + newProg},
       {"sections without keys", "[DirectoryProg]\n\n[MainSettings]\n",

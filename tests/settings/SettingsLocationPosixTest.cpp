@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <string>
 
 #include "ScratchDirectory.h"
+#include "SmallFilesystem.h"
+#include "settings/IniSettingsStore.h"
 #include "settings/SettingsLocation.h"
 
 // Linux: the configuration directory of the base-directory rules, and the owner of the program's directory.
@@ -95,6 +99,66 @@ TEST(SettingsLocation, AProgramInASystemFolderUsesTheConfigurationDirectoryEvenF
   for (const char* directory : {"/", "/usrx", "/home/user/usr", "/work/build", "/binaries", "/root/bin"}) {
     EXPECT_FALSE(IsSystemProgramDirectory(directory)) << directory;
   }
+}
+
+// Beside the program only in a folder the user may write and nobody else may: a folder others can write
+// (a shared /tmp, sticky or not) could hold a file another user planted there.
+TEST(SettingsLocation, AFolderOthersMayWriteIsNotTheUsers) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool users;
+  };
+  const Case cases[] = {
+      {"only the owner writes", 0700, true},
+      {"others read", 0755, true},
+      {"the group writes too", 0770, false},
+      {"everyone writes", 0777, false},
+      {"everyone writes, sticky as /tmp", 01777, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    ASSERT_EQ(::chmod(folder.Path().c_str(), c.mode), 0);
+    EXPECT_EQ(DirectoryIsUsers(folder.Path()), c.users);
+  }
+}
+
+// A folder of the user's own on a read-only mount would keep no settings: the configuration directory does.
+TEST(SettingsLocation, AReadOnlyMountIsNotTheUsersFolder) {
+  SmallFilesystem readOnly("size=64k", MS_RDONLY);
+  if (!readOnly.Mounted()) {
+    GTEST_SKIP() << "no file system of the test's own: " << readOnly.Error();
+  }
+  ScratchDirectory config;
+  ASSERT_TRUE(config.IsValid());
+  ScopedVariable configHome("XDG_CONFIG_HOME", config.Path().c_str());
+  const std::string folder = readOnly.Path("");
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  ASSERT_EQ(info.st_uid, ::geteuid());
+  EXPECT_FALSE(DirectoryIsUsers(folder));
+  EXPECT_EQ(SettingsPathForProgram(folder + "velt4on-update"), config.FilePath("velt4on-update.ini"));
+}
+
+// In the user's own folder, a file of another user (root can give one away) is not the user's settings:
+// it is neither read nor replaced.
+TEST(SettingsLocation, AnotherUsersFileIsNeitherReadNorReplaced) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving files to another user takes root";
+  }
+  ScratchDirectory own;
+  ASSERT_TRUE(own.IsValid());
+  const std::string path = own.FilePath("velt4on-update.ini");
+  const std::string planted = "[MainSettings]\nLang=1\nDebug=1\n";
+  ASSERT_TRUE(WriteBytes(path, planted));
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  IniSettingsStore store(path);
+  EXPECT_EQ(store.ReadInteger("MainSettings", "Lang", 0), 0);
+  EXPECT_FALSE(store.ReadBool("MainSettings", "Debug", false));
+  EXPECT_FALSE(store.WriteInteger("MainSettings", "Lang", 0));
+  EXPECT_EQ(ReadBytes(path), planted);
 }
 
 }  // namespace

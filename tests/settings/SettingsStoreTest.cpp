@@ -45,6 +45,25 @@ TEST(SettingsStoreFile, RefusesWhatItCannotWriteSafely) {
 }
 
 // Paths are UTF-8 on every system, also where the system's narrow strings are in another code page.
+// A file the user made read-only is the user's choice: read, and kept as it is (root, whom the mode does not
+// stop, included).
+TEST(SettingsStoreFile, AReadOnlyFileIsReadAndNeverReplaced) {
+  ScratchDirectory directory;
+  ASSERT_TRUE(directory.IsValid());
+  const std::string path = directory.FilePath("frozen.ini");
+  const std::string content = "[MainSettings]\nMainTop=5\n";
+  ASSERT_TRUE(WriteBytes(path, content));
+  const auto writable = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                        std::filesystem::perms::others_write;
+  std::filesystem::permissions(PathFromUtf8(path), writable, std::filesystem::perm_options::remove);
+  IniSettingsStore store(path);
+  EXPECT_EQ(store.ReadInteger("MainSettings", "MainTop", 77), 5);
+  EXPECT_FALSE(store.WriteInteger("MainSettings", "MainTop", 9));
+  EXPECT_EQ(ReadBytes(path), content);
+  std::filesystem::permissions(PathFromUtf8(path), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+}
+
 TEST(SettingsStoreFile, ReadsAndWritesAFileWithACyrillicName) {
   ScratchDirectory directory;
   ASSERT_TRUE(directory.IsValid());

@@ -21,8 +21,8 @@
 // where it is missing, Error() says why.
 class SmallFilesystem {
  public:
-  // `options` as for mount -o, e.g. "size=64k".
-  explicit SmallFilesystem(const std::string& options) {
+  // `options` as for mount -o, e.g. "size=64k"; `flags` as for mount(2), e.g. MS_RDONLY.
+  explicit SmallFilesystem(const std::string& options, unsigned long flags = 0) {
     if (!mountPoint_.IsValid()) {
       error_ = "no temporary directory";
       return;
@@ -44,7 +44,7 @@ class SmallFilesystem {
         failure[0] = 1;
       } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         failure[0] = 2;
-      } else if (::mount("tmpfs", point.c_str(), "tmpfs", 0, data.c_str()) != 0) {
+      } else if (::mount("tmpfs", point.c_str(), "tmpfs", flags, data.c_str()) != 0) {
         failure[0] = 3;
       }
       failure[1] = failure[0] != 0 ? errno : 0;
