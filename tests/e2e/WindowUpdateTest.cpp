@@ -74,6 +74,14 @@ std::string Hex(const CommandPacket& packet) {
   return Hex(std::vector<std::uint8_t>(packet.begin(), packet.end()));
 }
 
+// How many reset commands a controller's record shows.
+std::ptrdiff_t ResetCommandsIn(const std::vector<std::string>& record) {
+  CommandPacket reset{};
+  reset[kPacketCommand] = CommandReset | kWriteFlag;
+  SealPacket(reset);
+  return std::count(record.begin(), record.end(), Hex(reset));
+}
+
 // The update file of the tests: version 2.03, an image of 1000 bytes, so that the transfer of L + 32 bytes
 // ends in a block of 8.
 UpdateFileBuilder NewFirmware() {
@@ -334,11 +342,7 @@ TEST_F(WindowOverHidraw, ResetRestartsTheControllerAndTheMonitorSeesItGoAndRetur
     // The monitor's first poll comes two seconds after the command: the controller stays away well beyond
     // that, or the monitor would never see it go.
     ASSERT_EQ(RunCurrentTestUnderSim({"--restart-ms", "4000", "--record", record}), 0);
-    CommandPacket reset{};
-    reset[kPacketCommand] = CommandReset | kWriteFlag;
-    SealPacket(reset);
-    const std::vector<std::string> lines = ReadLines(record);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), Hex(reset)), 1);
+    EXPECT_EQ(ResetCommandsIn(ReadLines(record)), 1);
     return;
   }
   ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
@@ -640,11 +644,7 @@ TEST_F(WindowByKeys, ResetsWithCtrlR) {
     TempDir dir;
     const std::string record = dir.File("record");
     ASSERT_EQ(RunUnderSimOnADisplay({"--restart-ms", "4000", "--record", record}), 0);
-    CommandPacket reset{};
-    reset[kPacketCommand] = CommandReset | kWriteFlag;
-    SealPacket(reset);
-    const std::vector<std::string> lines = ReadLines(record);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), Hex(reset)), 1);
+    EXPECT_EQ(ResetCommandsIn(ReadLines(record)), 1);
     return;
   }
   ASSERT_TRUE(WaitFor([&] { return ButtonsEnabled(); }, kConnectLimitMs)) << Status();
