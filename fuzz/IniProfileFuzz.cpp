@@ -72,13 +72,19 @@ bool IsProgramSection(std::string_view line) {
   return line == "[MainSettings]" || line == "[DirectoryProg]";
 }
 
-// `after` is `before` with the part between a prefix and a suffix replaced by `value`.
+// `after` is `before` with the part between a prefix and a suffix replaced by `value`, or, for a key line
+// without '=' (a key without a value), with "=" and `value` put in where its value would stand.
 bool ReplacedValue(std::string_view before, std::string_view after, std::string_view value) {
   const std::size_t at = after.find(value);
   const std::string_view prefix = after.substr(0, at);
   const std::string_view suffix = after.substr(at + value.size());
-  return before.size() >= prefix.size() + suffix.size() && before.starts_with(prefix) &&
-         before.ends_with(suffix);
+  if (before.size() >= prefix.size() + suffix.size() && before.starts_with(prefix) &&
+      before.ends_with(suffix)) {
+    return true;
+  }
+  const std::string_view key = prefix.substr(0, prefix.empty() ? 0 : prefix.size() - 1);
+  return prefix.ends_with('=') && before.find('=') == std::string_view::npos &&
+         before.size() == key.size() + suffix.size() && before.starts_with(key) && before.ends_with(suffix);
 }
 
 // The input's last line, which had no line end, with one added.
