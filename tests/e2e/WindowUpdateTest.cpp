@@ -147,6 +147,18 @@ class WindowOverHidraw : public testing::Test {
     EXPECT_TRUE(chooser.Answered());
   }
 
+  // Runs `act` once, at the first look (every 5 ms) that finds the gauge moved: in the middle of the
+  // transfer.
+  void OnceTheTransferRuns(std::function<void()> act) {
+    QObject::connect(&midTransfer_, &QTimer::timeout, [this, act = std::move(act), done = false]() mutable {
+      if (!done && form_->CGaugeProgressProcent->value() > 0) {
+        done = true;
+        act();
+      }
+    });
+    midTransfer_.start(5);
+  }
+
   std::string Log() const { return form_->Memo->toPlainText().toStdString(); }
   std::string Status() const { return form_->StatusText(); }
   bool ButtonsEnabled() const {
@@ -163,6 +175,7 @@ class WindowOverHidraw : public testing::Test {
   BoxRecorder boxes_;
   std::unique_ptr<TMainForm> form_;
   std::unique_ptr<LogHistory> log_;
+  QTimer midTransfer_;
 };
 
 TEST_F(WindowOverHidraw, UpdateFromApplicationModeEndsWithTheNewVersionAnnounced) {
@@ -408,14 +421,10 @@ TEST_P(WindowClosedBySignal, DuringTheTransferLetsTheUpdateFinishThenCloses) {
 
   FileChooser chooser(path);
   bool sent = false;
-  QTimer midTransfer;
-  QObject::connect(&midTransfer, &QTimer::timeout, [&] {
-    if (!sent && form_->CGaugeProgressProcent->value() > 0) {
-      sent = true;
-      ::raise(GetParam());
-    }
+  OnceTheTransferRuns([&] {
+    sent = true;
+    ::raise(GetParam());
   });
-  midTransfer.start(5);
   // The click returns when the update has ended.
   QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
   EXPECT_TRUE(sent);
@@ -513,14 +522,10 @@ TEST_F(WindowOverHidraw, ADisplayLostDuringTheTransferLetsTheUpdateFinish) {
 
   FileChooser chooser(path);
   bool ended = false;
-  QTimer midTransfer;
-  QObject::connect(&midTransfer, &QTimer::timeout, [&] {
-    if (!ended && form_->CGaugeProgressProcent->value() > 0) {
-      ended = true;
-      ::kill(static_cast<pid_t>(std::stoi(server)), SIGKILL);
-    }
+  OnceTheTransferRuns([&] {
+    ended = true;
+    ::kill(static_cast<pid_t>(std::stoi(server)), SIGKILL);
   });
-  midTransfer.start(5);
   // The click returns when the update has ended.
   QTest::mouseClick(form_->SpeedButtonUpdateDevice, Qt::LeftButton);
   EXPECT_TRUE(ended);
